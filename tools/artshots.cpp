@@ -13,7 +13,8 @@
 //     artshots sheet <picture.png> [data folder]
 //         draws every sprite type and every object type of
 //         interface/graphics.txt into one picture, sprites first, then the
-//         objects in cells of 120 x 120 pixels, each named below, and lists
+//         objects in cells of 120 x 120 pixels, each named below (a nation's
+//         pieces tinted with its colour, as the map tints them), and lists
 //         the names and places beside it (<picture>.txt).
 //
 // The data folder defaults to the project's.
@@ -183,7 +184,7 @@ void SetLights( render::IRenderDevice* pDevice )
 // Draws the objects of the types, posed at the time, into the viewport,
 // seen from the front (or turned by the yaw) so that the box fits.
 void DrawObjects( CStage& Stage, const std::vector<CGfxType*>& Types, const SBounds& Box, const render::SViewport& Viewport,
-                  float fYaw, float fFill, double fTime )
+                  float fYaw, float fFill, double fTime, const CColor& Tint = CColor( 1.0f, 1.0f, 1.0f, 1.0f ) )
 {
     render::IRenderDevice* pDevice = Stage.Device();
     CGraphics& Graphics = Stage.Graphics();
@@ -221,6 +222,9 @@ void DrawObjects( CStage& Stage, const std::vector<CGfxType*>& Types, const SBou
             pObject->AdvanceTime( fTime );
             pObject->Render( &Graphics, pDevice, nullptr, 0, 0, 0 );
         }
+        else if ( !Tint.IsFullWhite() && dynamic_cast<CMeshType*>( pType ) )
+            for ( CRenderBlock* pBlock : *pType->GetRenderBlocks() )
+                pBlock->Render( &Graphics, pDevice, Graphics.GetTextureHandler(), nullptr, Tint, true );
         else
             pType->Render( &Graphics, pDevice, &World, 0, 0, 0 );
     }
@@ -284,6 +288,25 @@ int Portraits()
                        "gfx/avatars/portraits/uniform_" + Lower( pNation ) + ".png" ) &&
                 bGood;
     return bGood ? 0 : 1;
+}
+
+// The colour the map tints a nation's piece with (from the map's
+// colours.txt), for a unit type's name ("armyUnitFrance..."); white for
+// any other type.
+CColor PieceTint( const std::string& Type )
+{
+    for ( const char* pNation : Nations )
+        for ( const char* pKind : { "armyUnit", "navyUnit" } )
+            if ( Type.rfind( std::string( pKind ) + pNation, 0 ) == 0 )
+            {
+                std::ifstream In( "gfx/map/default/colors.txt" );
+                std::string Line;
+                float r, g, b;
+                while ( std::getline( In, Line ) )
+                    if ( std::sscanf( Line.c_str(), ( std::string( " " ) + pNation + " = { %f %f %f }" ).c_str(), &r, &g, &b ) == 3 )
+                        return CColor( r, g, b, 1.0f );
+            }
+    return CColor( 1.0f, 1.0f, 1.0f, 1.0f );
 }
 
 int Sheet( const std::string& Output )
@@ -383,7 +406,7 @@ int Sheet( const std::string& Output )
             Viewport.X = uint32_t( Place.x );
             Viewport.Y = uint32_t( Place.y );
             Viewport.Width = Viewport.Height = uint32_t( Cell );
-            DrawObjects( Stage, { pType }, Box, Viewport, 0.5f, 1.0f, 0.6 );
+            DrawObjects( Stage, { pType }, Box, Viewport, 0.5f, 1.0f, 0.6, PieceTint( Place.Name ) );
         }
     SImage Picture = Stage.Picture();
     for ( uint32_t& p : Picture.Pixels )

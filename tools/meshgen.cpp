@@ -5,6 +5,11 @@
 // It writes, below the data folder (default: the source tree's data folder):
 //     gfx/units/army.x                  unit marker of an army: a drum with a block on top
 //     gfx/units/navy.x                  unit marker of a navy: a hull with a mast
+//     gfx/units/army_<nation>.x, navy_<nation>.x and their _dislodged forms
+//                                       the pieces on the map: a soldier in his
+//                                       infantry's headgear of 1901, dyed for the
+//                                       nation's tint read from gfx/map/default/
+//                                       colors.txt, and a ship
 //     gfx/arrows/arrow.x                a flat arrow pointing along +x
 //     gfx/white.tga, gfx/striped.tga    the ribbon textures of the order arrows:
 //                                       plain white, and white with grey stripes
@@ -35,6 +40,7 @@
 #include <functional>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -662,16 +668,42 @@ bool WriteMesh( const std::filesystem::path& Path, const TMesh& Mesh, const std:
     return WriteFile( Path, Materials, &Root, {} );
 }
 
-// The hat each nation's army piece wears on the map.
-enum THat { SHAKO, BICORNE, TURBAN };
-THat HatOf( const std::string& Nation )
+// The headgear of each army's infantry in 1901: Austria's black shako,
+// the British home-service helmet, the French and Italian kepis, the
+// Prussian spiked helmet, the Russian peakless cap and the Ottoman fez.
+enum TUniformHat { U_SHAKO, U_HELMET, U_KEPI, U_SPIKED, U_CAP, U_FEZ };
+
+// An infantryman's uniform of 1901: the tunic, its facings (collar, cuffs,
+// piping), the trousers, and the headgear in its own colour with its band.
+struct TUniform
 {
-    if ( Nation == "France" || Nation == "Italy" )
-        return BICORNE;
-    if ( Nation == "Turkey" )
-        return TURBAN;
-    return SHAKO;
-}
+    const char* pNation;
+    float Coat[3], Facing[3], Trousers[3], Hat[3], Band[3];
+    TUniformHat Headgear;
+};
+const TUniform Uniforms[] = {
+    // Dark blue tunic with red facings, light blue trousers, black shako.
+    { "Austria", { 0.15f, 0.19f, 0.36f }, { 0.66f, 0.12f, 0.12f }, { 0.55f, 0.65f, 0.8f }, { 0.08f, 0.08f, 0.08f },
+      { 0.85f, 0.68f, 0.22f }, U_SHAKO },
+    // Scarlet tunic with blue facings, dark blue trousers, blue cloth helmet.
+    { "England", { 0.72f, 0.1f, 0.1f }, { 0.12f, 0.16f, 0.35f }, { 0.1f, 0.12f, 0.22f }, { 0.1f, 0.12f, 0.24f },
+      { 0.82f, 0.66f, 0.26f }, U_HELMET },
+    // Dark blue tunic, red trousers, red kepi with a blue band.
+    { "France", { 0.14f, 0.19f, 0.42f }, { 0.75f, 0.12f, 0.12f }, { 0.72f, 0.12f, 0.12f }, { 0.72f, 0.12f, 0.12f },
+      { 0.14f, 0.19f, 0.42f }, U_KEPI },
+    // Prussian blue tunic with red facings, black trousers, spiked helmet.
+    { "Germany", { 0.11f, 0.13f, 0.25f }, { 0.72f, 0.14f, 0.12f }, { 0.1f, 0.1f, 0.12f }, { 0.07f, 0.07f, 0.07f },
+      { 0.82f, 0.66f, 0.26f }, U_SPIKED },
+    // Dark blue tunic with a red collar, grey-blue trousers, dark kepi.
+    { "Italy", { 0.13f, 0.16f, 0.3f }, { 0.7f, 0.12f, 0.14f }, { 0.5f, 0.56f, 0.66f }, { 0.12f, 0.14f, 0.26f },
+      { 0.72f, 0.12f, 0.12f }, U_KEPI },
+    // Dark green tunic with red piping, dark green trousers, peakless cap.
+    { "Russia", { 0.12f, 0.24f, 0.15f }, { 0.72f, 0.12f, 0.12f }, { 0.1f, 0.18f, 0.12f }, { 0.12f, 0.24f, 0.15f },
+      { 0.72f, 0.12f, 0.12f }, U_CAP },
+    // Dark blue tunic with red facings, dark blue trousers, red fez.
+    { "Turkey", { 0.13f, 0.15f, 0.3f }, { 0.72f, 0.12f, 0.12f }, { 0.13f, 0.15f, 0.3f }, { 0.72f, 0.1f, 0.12f },
+      { 0.06f, 0.05f, 0.05f }, U_FEZ },
+};
 
 std::vector<TMaterial> PieceMaterials( const std::string& Nation )
 {
@@ -737,14 +769,152 @@ void LeanBack( TMesh& m, float South = PIECE_SOUTH )
         p.z += South - Lowest;
 }
 
+// The map tints a whole piece with its nation's colour: every colour of the
+// piece is multiplied by it. A part of an army piece that shows a colour of
+// its nation's uniform of 1901 (the headgear, its band, the collar) is dyed
+// that colour divided by the tint, so that the map shows the uniform's own
+// colour as far as the tint lets it (no channel comes out brighter than the
+// tint's). A dye the map could not tell from a colour the piece already has
+// takes that colour's material: every material is a draw of its own.
+struct TArmyDyes
+{
+    int nHat, nBand, nFacing;
+};
+
+std::vector<TMaterial> ArmyMaterials( const TUniform& U, TVec Tint, TArmyDyes& Dyes )
+{
+    std::vector<TMaterial> Materials = PieceMaterials( U.pNation );
+    Materials.resize( 3 );   // the body, the trim and the dark parts
+    const float t[3] = { std::max( Tint.x, 0.01f ), std::max( Tint.y, 0.01f ), std::max( Tint.z, 0.01f ) };
+    const auto Dye = [&]( const char* pName, const float* pColour ) {
+        float Shown[3];
+        for ( int c = 0; c < 3; ++c )
+            Shown[c] = std::min( pColour[c], t[c] );
+        for ( std::size_t i = 0; i < Materials.size(); ++i )
+        {
+            float Apart = 0;
+            for ( int c = 0; c < 3; ++c )
+                Apart = std::max( Apart, std::fabs( Materials[i].Colour[c] * t[c] - Shown[c] ) );
+            if ( Apart < 0.1f )
+                return static_cast<int>( i );
+        }
+        Materials.push_back( { pName, { Shown[0] / t[0], Shown[1] / t[1], Shown[2] / t[2], 1 }, 12, "" } );
+        return static_cast<int>( Materials.size() ) - 1;
+    };
+    Dyes.nHat = Dye( "PieceHat", U.Hat );
+    Dyes.nBand = U.Headgear == U_KEPI || U.Headgear == U_CAP ? Dye( "PieceBand", U.Band ) : P_DARK;
+    Dyes.nFacing = Dye( "PieceFacing", U.Facing );
+    return Materials;
+}
+
+// The nations' colours on the map, as map3dgen writes them.
+bool ReadNationTints( const std::filesystem::path& Folder, std::vector<TVec>& Tints )
+{
+    const std::filesystem::path Path = Folder / "gfx/map/default/colors.txt";
+    std::ifstream In( Path );
+    std::string Line;
+    bool bNations = false;
+    Tints.assign( std::size( Nations ), TVec { -1, -1, -1 } );
+    while ( std::getline( In, Line ) )
+    {
+        if ( Line.find( "nationcolors" ) != std::string::npos )
+            bNations = true;
+        else if ( bNations && Line.find( '}' ) != std::string::npos && Line.find( '{' ) == std::string::npos )
+            break;
+        char Name[64];
+        TVec Colour;
+        if ( bNations && std::sscanf( Line.c_str(), " %63s = { %f %f %f }", Name, &Colour.x, &Colour.y, &Colour.z ) == 4 )
+            for ( std::size_t n = 0; n < std::size( Nations ); ++n )
+                if ( Name == std::string( Nations[n] ) )
+                    Tints[n] = Colour;
+    }
+    for ( std::size_t n = 0; n < std::size( Nations ); ++n )
+        if ( Tints[n].x < 0 )
+        {
+            std::cerr << "meshgen: " << Path.string() << " gives no colour for " << Nations[n] << "\n";
+            return false;
+        }
+    return true;
+}
+
+// The headgear of an army piece, its foot at the forehead: the uniform's
+// headgear cut down to what reads at a piece's size on the map (a shape
+// and a colour or two). Only what makes its outline is grown for the rim;
+// the details on its face are drawn once.
+void AddPieceHeadgear( TMesh& t, TUniformHat Hat, float g, const std::function<int( int )>& M, const TArmyDyes& Dyes )
+{
+    const bool bDetails = g == 0.0f;
+    const float y = 0.9f;
+    // A peak over the eyes, sloping down from the headgear's front.
+    const auto Peak = [&]( float z, float w, float Depth ) {
+        AddSlab( t, { 0, y + 0.005f, z }, { 1, 0, 0 }, { 0, -0.35f, -1 },
+                 { { -w - g, 0 }, { w + g, 0 }, { 0.75f * w + g, Depth + g }, { -0.75f * w - g, Depth + g } }, 0.012f + g,
+                 M( P_DARK ) );
+    };
+    switch ( Hat )
+    {
+    case U_SHAKO:
+        // Tall, a little wider at the top, a band of brass round its top, a
+        // plate on its front and a pompon over it.
+        AddTube( t, { 0, y - 0.01f, 0 }, { 0, y + 0.17f + g, 0.01f }, 0.086f + g, 0.096f + g, M( Dyes.nHat ), {}, 10 );
+        Peak( -0.08f, 0.085f, 0.075f );
+        AddEllipsoid( t, { 0, y + 0.15f, -0.085f }, { 0.028f + g, 0.028f + g, 0.028f + g }, M( P_TRIM ), {}, { 0, 0, 0 }, 3, 6 );
+        if ( bDetails )
+        {
+            AddTube( t, { 0, y + 0.14f, 0.008f }, { 0, y + 0.17f, 0.01f }, 0.0945f, 0.0965f, P_TRIM, {}, 10, false );
+            AddSlab( t, { 0, y + 0.075f, -0.09f }, { 1, 0, 0 }, { 0, 1, 0.06f },
+                     { { 0, -0.04f }, { 0.035f, 0 }, { 0, 0.045f }, { -0.035f, 0 } }, 0.01f, P_TRIM );
+        }
+        break;
+    case U_HELMET:
+    case U_SPIKED:
+    {
+        // A round leather (or cloth) helmet with peaks before and behind and
+        // a brass spike on its crown: the Prussian's tall, the British short.
+        const bool bPrussian = Hat == U_SPIKED;
+        const float Crown = bPrussian ? 0.085f : 0.1f;
+        AddEllipsoid( t, { 0, y + 0.01f, 0.004f }, { 0.092f + g, Crown + g, 0.1f + g }, M( Dyes.nHat ), {}, { 0, 0, 0 }, 4, 8 );
+        Peak( -0.085f, 0.08f, 0.07f );
+        AddSlab( t, { 0, y + 0.005f, 0.09f }, { 1, 0, 0 }, { 0, -0.5f, 1 }, { { -0.07f - g, 0 }, { 0.07f + g, 0 }, { 0.05f + g, 0.05f + g }, { -0.05f - g, 0.05f + g } },
+                 0.012f + g, M( Dyes.nHat ) );
+        const float Top = y + 0.01f + Crown - 0.01f;
+        const float Spike = bPrussian ? 0.13f : 0.06f;
+        AddTube( t, { 0, Top - 0.01f, 0.004f }, { 0, Top + 0.02f, 0.004f }, 0.03f + g, 0.024f + g, M( P_TRIM ), {}, 6, false );
+        AddTube( t, { 0, Top + 0.02f, 0.004f }, { 0, Top + 0.02f + Spike + g, 0.004f }, 0.02f + g, 0.002f, M( P_TRIM ), {}, 6 );
+        if ( bDetails )
+            AddSlab( t, { 0, y + 0.05f, -0.085f }, { 1, 0, 0 }, { 0, 1, 0.45f },
+                     { { 0, -0.035f }, { 0.04f, 0 }, { 0.025f, 0.04f }, { -0.025f, 0.04f }, { -0.04f, 0 } }, 0.01f, P_TRIM );
+        break;
+    }
+    case U_KEPI:
+        // The band, the crown leaning forward to its flat top, the peak.
+        AddTube( t, { 0, y - 0.01f, 0 }, { 0, y + 0.045f, 0 }, 0.087f + g, 0.086f + g, M( Dyes.nBand ), {}, 10, false );
+        AddTube( t, { 0, y + 0.045f, 0 }, { 0, y + 0.14f + g, -0.02f }, 0.086f + g, 0.07f + g, M( Dyes.nHat ), {}, 10 );
+        Peak( -0.08f, 0.08f, 0.07f );
+        break;
+    case U_CAP:
+        // A flat cap without a peak: the band, the crown wider than it.
+        AddTube( t, { 0, y - 0.01f, 0 }, { 0, y + 0.045f, 0 }, 0.085f + g, 0.088f + g, M( Dyes.nBand ), {}, 10, false );
+        AddEllipsoid( t, { 0, y + 0.06f, 0 }, { 0.112f + g, 0.035f + g, 0.112f + g }, M( Dyes.nHat ), {}, { 0, 0, 0 }, 4, 8 );
+        if ( bDetails )
+            AddSlab( t, { 0, y + 0.02f, -0.087f }, { 1, 0, 0 }, { 0, 1, 0 },
+                     { { 0, -0.014f }, { 0.014f, 0 }, { 0, 0.014f }, { -0.014f, 0 } }, 0.008f, P_TRIM );
+        break;
+    case U_FEZ:
+        // A truncated cone with a flat top; its tassel falls to one side.
+        AddTube( t, { 0, y - 0.01f, 0 }, { 0, y + 0.13f + g, 0.005f }, 0.084f + g, 0.066f + g, M( Dyes.nHat ), {}, 10 );
+        AddTube( t, { 0, y + 0.13f, 0.005f }, { -0.075f - g, y + 0.06f - g, 0.01f }, 0.01f + g, 0.014f + g, M( P_DARK ), {}, 4 );
+        break;
+    }
+}
+
 // An army: a foot soldier of the nation standing at attention, musket on
-// his shoulder, in his nation's hat.
-TMesh ArmyPiece( const std::string& Nation )
+// his shoulder, in his nation's headgear of 1901 and his tunic's collar.
+TMesh ArmyPiece( const TUniform& U, const TArmyDyes& Dyes )
 {
     TMesh m( "ArmyPiece" );
-    const THat Hat = HatOf( Nation );
-    AddRim( m, [Hat]( TMesh& t, float g, int nOnly ) {
-        auto M = [nOnly]( int n ) { return nOnly >= 0 ? nOnly : n; };
+    AddRim( m, [&U, &Dyes]( TMesh& t, float g, int nOnly ) {
+        const std::function<int( int )> M = [nOnly]( int n ) { return nOnly >= 0 ? nOnly : n; };
         // Rounds a few pixels wide on the board, with as few sides as keep
         // them round there: every piece is drawn, with its reflection, in
         // every moving frame of the map.
@@ -760,7 +930,7 @@ TMesh ArmyPiece( const std::string& Nation )
         // The coat, its skirts and its collar.
         AddTube( t, { 0, 0.42f, 0 }, { 0, 0.76f, 0 }, 0.125f + g, 0.145f + g, M( P_BODY ), {}, 10 );
         AddEllipsoid( t, { 0, 0.45f, 0.01f }, { 0.145f + g, 0.09f + g, 0.1f + g }, M( P_BODY ) );
-        AddTube( t, { 0, 0.75f, 0 }, { 0, 0.79f, 0 }, 0.07f + g, 0.065f + g, M( P_DARK ), {}, 8 );
+        AddTube( t, { 0, 0.75f, 0 }, { 0, 0.79f, 0 }, 0.07f + g, 0.065f + g, M( Dyes.nFacing ), {}, 8 );
         // Arms at the sides; the right hand holds the musket's butt.
         AddTube( t, { -0.165f, 0.74f, 0 }, { -0.19f, 0.46f, 0 }, 0.042f + g, 0.036f + g, M( P_BODY ) );
         AddTube( t, { 0.165f, 0.74f, 0 }, { 0.2f, 0.5f, -0.03f }, 0.042f + g, 0.036f + g, M( P_BODY ) );
@@ -769,26 +939,13 @@ TMesh ArmyPiece( const std::string& Nation )
         // The musket on the right shoulder, its bayonet up.
         AddTube( t, { 0.21f, 0.42f - g, -0.06f }, { 0.23f, 1.0f, -0.06f }, 0.02f + g, 0.016f + g, M( P_DARK ), {}, 5 );
         AddTube( t, { 0.23f, 1.0f, -0.06f }, { 0.232f, 1.12f + g, -0.06f }, 0.008f + g, 0.002f + g, M( P_TRIM ), {}, 4 );
-        // The head.
+        // The head and the headgear, a fifth larger than life about the
+        // neck, so that the headgear reads at the piece's size on the map.
+        const std::size_t nHead = t.Positions.size();
         AddEllipsoid( t, { 0, 0.86f, 0 }, { 0.075f + g, 0.085f + g, 0.075f + g }, M( P_TRIM ) );
-        // The hat.
-        if ( Hat == SHAKO )
-        {
-            AddTube( t, { 0, 0.9f, 0 }, { 0, 1.04f + g, 0 }, 0.085f + g, 0.098f + g, M( P_DARK ), {}, 10 );
-            AddTube( t, { 0, 0.91f, -0.075f }, { 0, 0.9f, -0.13f - g }, 0.03f + g, 0.01f + g, M( P_DARK ), {}, 6 );
-            AddEllipsoid( t, { 0, 0.96f, -0.098f }, { 0.035f + g, 0.04f + g, 0.01f + g }, M( P_TRIM ) );
-            AddEllipsoid( t, { 0, 1.09f, -0.03f }, { 0.03f + g, 0.06f + g, 0.03f + g }, M( P_BODY ) );
-        }
-        else if ( Hat == BICORNE )
-        {
-            AddEllipsoid( t, { 0, 0.97f, 0 }, { 0.2f + g, 0.07f + g, 0.06f + g }, M( P_DARK ) );
-            AddEllipsoid( t, { 0.0f, 1.0f, -0.055f }, { 0.03f + g, 0.03f + g, 0.01f + g }, M( P_BODY ) );
-        }
-        else
-        {
-            AddTube( t, { 0, 0.9f, 0 }, { 0, 1.01f + g, 0 }, 0.08f + g, 0.065f + g, M( P_DARK ), {}, 10 );
-            AddTube( t, { 0, 1.0f, 0 }, { 0.06f + g, 1.05f + g, 0 }, 0.008f + g, 0.008f + g, M( P_TRIM ), {}, 4 );
-        }
+        AddPieceHeadgear( t, U.Headgear, g, M, Dyes );
+        for ( std::size_t i = nHead; i < t.Positions.size(); ++i )
+            t.Positions[i] = TVec { 0, 0.78f, 0 } + Scale( t.Positions[i] - TVec { 0, 0.78f, 0 }, 1.2f );
     } );
     LeanBack( m );
     return m;
@@ -855,19 +1012,27 @@ TMesh NavyPiece( const std::string& )
 
 bool WritePieces( const std::filesystem::path& Folder )
 {
-    for ( const char* pNation : Nations )
+    std::vector<TVec> Tints;
+    if ( !ReadNationTints( Folder, Tints ) )
+        return false;
+    for ( std::size_t n = 0; n < std::size( Nations ); ++n )
     {
+        const char* pNation = Nations[n];
         const std::string Name = Lower( pNation );
         const std::vector<TMaterial> Materials = PieceMaterials( pNation );
-        TMesh Army = ArmyPiece( pNation ), Navy = NavyPiece( pNation );
-        if ( !WriteMesh( Folder / ( "gfx/units/army_" + Name + ".x" ), Army, Materials ) ||
+        const TUniform& Uniform = *std::find_if( std::begin( Uniforms ), std::end( Uniforms ),
+                                                 [&]( const TUniform& U ) { return Name == Lower( U.pNation ); } );
+        TArmyDyes Dyes;
+        const std::vector<TMaterial> ArmyColours = ArmyMaterials( Uniform, Tints[n], Dyes );
+        TMesh Army = ArmyPiece( Uniform, Dyes ), Navy = NavyPiece( pNation );
+        if ( !WriteMesh( Folder / ( "gfx/units/army_" + Name + ".x" ), Army, ArmyColours ) ||
              !WriteMesh( Folder / ( "gfx/units/navy_" + Name + ".x" ), Navy, Materials ) )
             return false;
         // Dislodged: the soldier reeling and the ship heeled over, each
         // turned a fifth of a right angle on the board.
         TurnMesh( Army, { 0, 0.35f, 0 }, { 0, 0, 0 } );
         TurnMesh( Navy, { 0, 0.35f, 0 }, { 0, 0, 0 } );
-        if ( !WriteMesh( Folder / ( "gfx/units/army_" + Name + "_dislodged.x" ), Army, Materials ) ||
+        if ( !WriteMesh( Folder / ( "gfx/units/army_" + Name + "_dislodged.x" ), Army, ArmyColours ) ||
              !WriteMesh( Folder / ( "gfx/units/navy_" + Name + "_dislodged.x" ), Navy, Materials ) )
             return false;
     }
@@ -1336,43 +1501,6 @@ TMesh AvatarMesh( const TAvatarLook& Look, std::vector<TMaterial>& Materials, bo
     }
     return m;
 }
-
-// The headgear of each army's infantry in 1901: Austria's black shako,
-// the British home-service helmet, the French and Italian kepis, the
-// Prussian spiked helmet, the Russian peakless cap and the Ottoman fez.
-enum TUniformHat { U_SHAKO, U_HELMET, U_KEPI, U_SPIKED, U_CAP, U_FEZ };
-
-// An infantryman's uniform of 1901: the tunic, its facings (collar, cuffs,
-// piping), the trousers, and the headgear in its own colour with its band.
-struct TUniform
-{
-    const char* pNation;
-    float Coat[3], Facing[3], Trousers[3], Hat[3], Band[3];
-    TUniformHat Headgear;
-};
-const TUniform Uniforms[] = {
-    // Dark blue tunic with red facings, light blue trousers, black shako.
-    { "Austria", { 0.15f, 0.19f, 0.36f }, { 0.66f, 0.12f, 0.12f }, { 0.55f, 0.65f, 0.8f }, { 0.08f, 0.08f, 0.08f },
-      { 0.85f, 0.68f, 0.22f }, U_SHAKO },
-    // Scarlet tunic with blue facings, dark blue trousers, blue cloth helmet.
-    { "England", { 0.72f, 0.1f, 0.1f }, { 0.12f, 0.16f, 0.35f }, { 0.1f, 0.12f, 0.22f }, { 0.1f, 0.12f, 0.24f },
-      { 0.82f, 0.66f, 0.26f }, U_HELMET },
-    // Dark blue tunic, red trousers, red kepi with a blue band.
-    { "France", { 0.14f, 0.19f, 0.42f }, { 0.75f, 0.12f, 0.12f }, { 0.72f, 0.12f, 0.12f }, { 0.72f, 0.12f, 0.12f },
-      { 0.14f, 0.19f, 0.42f }, U_KEPI },
-    // Prussian blue tunic with red facings, black trousers, spiked helmet.
-    { "Germany", { 0.11f, 0.13f, 0.25f }, { 0.72f, 0.14f, 0.12f }, { 0.1f, 0.1f, 0.12f }, { 0.07f, 0.07f, 0.07f },
-      { 0.82f, 0.66f, 0.26f }, U_SPIKED },
-    // Dark blue tunic with a red collar, grey-blue trousers, dark kepi.
-    { "Italy", { 0.13f, 0.16f, 0.3f }, { 0.7f, 0.12f, 0.14f }, { 0.5f, 0.56f, 0.66f }, { 0.12f, 0.14f, 0.26f },
-      { 0.72f, 0.12f, 0.12f }, U_KEPI },
-    // Dark green tunic with red piping, dark green trousers, peakless cap.
-    { "Russia", { 0.12f, 0.24f, 0.15f }, { 0.72f, 0.12f, 0.12f }, { 0.1f, 0.18f, 0.12f }, { 0.12f, 0.24f, 0.15f },
-      { 0.72f, 0.12f, 0.12f }, U_CAP },
-    // Dark blue tunic with red facings, dark blue trousers, red fez.
-    { "Turkey", { 0.13f, 0.15f, 0.3f }, { 0.72f, 0.12f, 0.12f }, { 0.13f, 0.15f, 0.3f }, { 0.72f, 0.1f, 0.12f },
-      { 0.06f, 0.05f, 0.05f }, U_FEZ },
-};
 
 // The headgear on the head, its band's foot at Base; s grows it to cover
 // every avatar's head.

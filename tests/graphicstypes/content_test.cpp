@@ -8,6 +8,11 @@
 #include "platform/mesh/xfile.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <vector>
 #include <cmath>
 #include <string>
 #include <functional>
@@ -92,6 +97,188 @@ TEST( Content, EveryPieceKeepsWithinItsTriangles )
                 EXPECT_GT( nTriangles, 0u ) << Path;
                 EXPECT_LE( nTriangles, MAX_TRIANGLES ) << Path;
             }
+}
+
+// A colour of a file's material by name, as the file writes it.
+std::array<float, 3> MaterialColour( const std::string& Path, const std::string& Name )
+{
+    std::ifstream In( Path );
+    std::stringstream Text;
+    Text << In.rdbuf();
+    const std::string All = Text.str();
+    const std::size_t At = All.find( "Material " + Name + " {" );
+    std::array<float, 3> Colour { -1, -1, -1 };
+    if ( At != std::string::npos )
+        std::sscanf( All.c_str() + All.find( '\n', At ) + 1, " %f;%f;%f;", &Colour[0], &Colour[1], &Colour[2] );
+    return Colour;
+}
+
+// A nation's colour on the map, by which the map tints its pieces.
+std::array<float, 3> NationTint( std::string Nation )
+{
+    std::ifstream In( "gfx/map/default/colors.txt" );
+    std::string Line;
+    std::array<float, 3> Tint { -1, -1, -1 };
+    Nation[0] = char( std::toupper( Nation[0] ) );
+    while ( std::getline( In, Line ) )
+        if ( std::sscanf( Line.c_str(), ( " " + Nation + " = { %f %f %f }" ).c_str(), &Tint[0], &Tint[1], &Tint[2] ) == 3 )
+            break;
+    return Tint;
+}
+
+// A piece standing on the board, looked at from the front with its lean
+// taken off: the material seen at each point, 400 points to the unit
+// across (x) and up, the piece's foot a quarter unit above the bottom.
+struct SFrontView
+{
+    static constexpr float CELL = 0.0025f;
+    static constexpr int W = 200, H = 600;
+    std::vector<int> Material = std::vector<int>( W * H, -1 );
+    int At( int x, int y ) const { return Material[y * W + x]; }
+};
+
+SFrontView FrontView( const platform::TXMesh& Mesh )
+{
+    const size_t nVertices = Mesh.GetVertexCount();
+    // The piece leans back about its across axis (x): its up axis is the
+    // long axis of its middle in the y-z plane.
+    double my = 0, mz = 0, syy = 0, szz = 0, syz = 0;
+    int n = 0;
+    for ( size_t v = 0; v < nVertices; ++v )
+        if ( std::fabs( Mesh.Positions[v * 3] ) < 0.12f )
+            my += Mesh.Positions[v * 3 + 1], mz += Mesh.Positions[v * 3 + 2], ++n;
+    my /= n, mz /= n;
+    for ( size_t v = 0; v < nVertices; ++v )
+        if ( std::fabs( Mesh.Positions[v * 3] ) < 0.12f )
+        {
+            const double dy = Mesh.Positions[v * 3 + 1] - my, dz = Mesh.Positions[v * 3 + 2] - mz;
+            syy += dy * dy, szz += dz * dz, syz += dy * dz;
+        }
+    const double Lean = 0.5 * std::atan2( 2 * syz, syy - szz );
+    const float Up[2] = { float( std::cos( Lean ) ), float( std::sin( Lean ) ) };
+    // Across, up, and towards the viewer.
+    std::vector<std::array<float, 3>> Seen( nVertices );
+    for ( size_t v = 0; v < nVertices; ++v )
+    {
+        const float* p = &Mesh.Positions[v * 3];
+        Seen[v] = { p[0] / SFrontView::CELL + SFrontView::W / 2, p[1] * Up[0] + p[2] * Up[1], p[1] * Up[1] - p[2] * Up[0] };
+        Seen[v][1] = Seen[v][1] / SFrontView::CELL + 100;
+    }
+    SFrontView View;
+    std::vector<float> Depth( View.Material.size(), -1e9f );
+    for ( size_t t = 0; t < Mesh.GetTriangleCount(); ++t )
+    {
+        const auto& a = Seen[Mesh.Indices[t * 3]];
+        const auto& b = Seen[Mesh.Indices[t * 3 + 1]];
+        const auto& c = Seen[Mesh.Indices[t * 3 + 2]];
+        const float Area = ( b[0] - a[0] ) * ( c[1] - a[1] ) - ( c[0] - a[0] ) * ( b[1] - a[1] );
+        if ( std::fabs( Area ) < 1e-6f )
+            continue;
+        const int x0 = std::max( 0, int( std::min( { a[0], b[0], c[0] } ) ) );
+        const int x1 = std::min( SFrontView::W - 1, int( std::max( { a[0], b[0], c[0] } ) ) + 1 );
+        const int y0 = std::max( 0, int( std::min( { a[1], b[1], c[1] } ) ) );
+        const int y1 = std::min( SFrontView::H - 1, int( std::max( { a[1], b[1], c[1] } ) ) + 1 );
+        for ( int y = y0; y <= y1; ++y )
+            for ( int x = x0; x <= x1; ++x )
+            {
+                const float px = x + 0.5f, py = y + 0.5f;
+                const float u = ( ( b[0] - px ) * ( c[1] - py ) - ( c[0] - px ) * ( b[1] - py ) ) / Area;
+                const float w = ( ( a[0] - px ) * ( b[1] - py ) - ( b[0] - px ) * ( a[1] - py ) ) / Area;
+                const float s = 1 - u - w;
+                if ( u < 0 || w < 0 || s < 0 )
+                    continue;
+                const float d = u * a[2] + s * b[2] + w * c[2];
+                if ( d > Depth[y * SFrontView::W + x] )
+                    Depth[y * SFrontView::W + x] = d, View.Material[y * SFrontView::W + x] = int( Mesh.Attributes[t] );
+            }
+    }
+    return View;
+}
+
+// Each army piece on the map wears its nation's headgear of 1901 as the
+// uniform of its portraits does. Seen from the front, above the face, the headgear shows the uniform's headgear
+// colour as far as the map's tint of the nation lets it, never the
+// piece's plain nation colour (the old pieces' plumes and cockades), and
+// the spiked helmets end in a point where the other headgear is flat.
+TEST( Content, EveryArmyWearsItsNationsHeadgear )
+{
+    const struct
+    {
+        const char* pNation;
+        bool bSpike;
+    } Armies[] = { { "austria", false }, { "england", true }, { "france", false }, { "germany", true },
+                   { "italy", false },   { "russia", false }, { "turkey", false } };
+    for ( const auto& Army : Armies )
+    {
+        SCOPED_TRACE( Army.pNation );
+        const std::string Nation = Army.pNation;
+        const std::array<float, 3> Tint = NationTint( Nation );
+        const std::array<float, 3> Hat = MaterialColour( "gfx/avatars/uniform_" + Nation + ".x", "Hat" );
+        ASSERT_GE( Tint[0], 0 );
+        ASSERT_GE( Hat[0], 0 );
+        const platform::TXFile File = Read( ( "gfx/units/army_" + Nation + ".x" ).c_str() );
+        ASSERT_EQ( File.Root.Meshes.size(), 1u );
+        const platform::TXMesh& Mesh = File.Root.Meshes[0];
+        const SFrontView View = FrontView( Mesh );
+        const int W = SFrontView::W, H = SFrontView::H;
+        // Up the middle: the coat (the longest run of the plain colour), the
+        // collar, the face; the headgear is whatever is seen above the face.
+        const auto IsPlain = [&]( int m ) {
+            const float* c = Mesh.Materials[m].Diffuse;
+            return m >= 0 && c[0] == 1 && c[1] == 1 && c[2] == 1;
+        };
+        std::vector<std::pair<int, int>> Runs;   // material, top row
+        for ( int y = 0; y < H; ++y )
+            if ( const int m = View.At( W / 2, y ); m >= 0 )
+            {
+                if ( Runs.empty() || Runs.back().first != m )
+                    Runs.push_back( { m, y } );
+                Runs.back().second = y;
+            }
+        size_t nCoat = 0;
+        for ( size_t r = 1, nLongest = 0; r < Runs.size(); ++r )
+            if ( IsPlain( Runs[r].first ) && size_t( Runs[r].second - Runs[r - 1].second ) > nLongest )
+                nCoat = r, nLongest = size_t( Runs[r].second - Runs[r - 1].second );
+        ASSERT_LT( nCoat + 2, Runs.size() );
+        const int nFaceTop = Runs[nCoat + 2].second;
+        std::map<int, int> Counts;
+        int nTop = nFaceTop, nWidest = 0, nPlain = 0;
+        std::map<int, int> Widths;
+        for ( int y = nFaceTop + 1; y < H; ++y )
+            for ( int x = W / 2 - int( 0.12f / SFrontView::CELL ); x <= W / 2 + int( 0.12f / SFrontView::CELL ); ++x )
+                if ( const int m = View.At( x, y ); m >= 0 )
+                {
+                    ++Counts[m];
+                    ++Widths[y];
+                    nTop = std::max( nTop, y );
+                    nPlain += IsPlain( m ) ? 1 : 0;
+                }
+        EXPECT_EQ( nPlain, 0 ) << "points of the headgear in the piece's plain nation colour";
+        for ( const auto& [y, nWidth] : Widths )
+            nWidest = std::max( nWidest, nWidth );
+        ASSERT_GT( nTop, nFaceTop + 10 );
+        // A good part of the headgear seen shows the uniform's headgear
+        // colour, tinted as the map tints the piece (the rest: its dark
+        // outline, the peak, the band, the brass, the back of the head).
+        int nAll = 0, nHatColoured = 0;
+        for ( const auto& [m, nCount] : Counts )
+        {
+            float Apart = 0;
+            for ( int c = 0; c < 3; ++c )
+                Apart = std::max( Apart, std::fabs( Mesh.Materials[m].Diffuse[c] * Tint[c] - std::min( Hat[c], Tint[c] ) ) );
+            nAll += nCount;
+            nHatColoured += Apart < 0.1f ? nCount : 0;
+        }
+        EXPECT_GE( 5 * nHatColoured, nAll ) << nHatColoured << " of " << nAll << " points of the headgear in its colour";
+        // A spike: a tenth of the headgear's height below its top, the
+        // headgear is a point; flat headgear keeps a good part of its width there.
+        const int nTenth = nTop - ( nTop - nFaceTop ) / 10;
+        const float Share = float( Widths[nTenth] ) / float( nWidest );
+        if ( Army.bSpike )
+            EXPECT_LT( Share, 0.25f );
+        else
+            EXPECT_GT( Share, 0.4f );
+    }
 }
 
 TEST( Content, AvatarWavesItsRightArm )
