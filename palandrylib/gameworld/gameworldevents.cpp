@@ -41,6 +41,16 @@ void CGameWorldEvents::Deliver()
             if ( std::find( _Subscribers.begin(), _Subscribers.end(), pListener ) != _Subscribers.end() )
                 Piece( *pListener );
     }
+    // A request made by a request waits for the next delivery.
+    std::vector<std::function<void()>> Requests;
+    Requests.swap( _Requests );
+    for ( const auto& Request : Requests )
+        Request();
+}
+
+void CGameWorldEvents::Post( std::function<void()> Request )
+{
+    _Requests.push_back( std::move( Request ) );
 }
 
 void CGameWorldEvents::AnnounceCurrentPhase()

@@ -32,7 +32,9 @@ public:
     // each piece to the subscribers in the order they came; news made
     // meanwhile (by a command a subscriber ran at once) waits for the next
     // call. The changes of the orders since the last call are one piece,
-    // heard first.
+    // heard first. Then the screen's own requests run, those made before
+    // the call and those the news itself made, each once, in the order
+    // they came.
     void Deliver();
     // Whether news other than changed orders waits: the changes of orders
     // wait for the next frame at whatever pace the screen runs.
@@ -41,6 +43,11 @@ public:
     // The phase the world stands in is news, as if it had just started: a
     // screen hears of its first phase as of every other.
     void AnnounceCurrentPhase();
+
+    // A request of the screen itself (a view made anew after a click, a
+    // change of language or a piece of news) runs at the end of the next
+    // delivery, after the world's news; it does not hurry the frames.
+    void Post( std::function<void()> Request );
 
 private:
     void Queue( std::function<void( CGameWorldListener& )> News );
@@ -58,6 +65,7 @@ private:
     CGameWorld& _World;
     bool _bOrdersChanged = false;
     std::vector<std::function<void( CGameWorldListener& )>> _Queue;
+    std::vector<std::function<void()>> _Requests;
     std::vector<CGameWorldListener*> _Subscribers;
 };
 

@@ -135,8 +135,11 @@ void CButtonBarView::Close()
 void CButtonBarView::Update()
 {
     UpdateResolveButton();
-    UpdatePhaseBanners();
-    UpdateYearButton();
+    if ( _fCaptionUntil >= 0.0 && ( _pClock ? _pClock->GetTime() : 0.0 ) >= _fCaptionUntil )
+    {
+        _fCaptionUntil = -1.0;
+        HideCaptions();
+    }
 }
 
 void CButtonBarView::UpdatePhaseDisplay()
@@ -159,7 +162,8 @@ void CButtonBarView::UpdateResolveButton()
         pResolve->Enable();
 }
 
-// The end-of-year button has nothing to show in the first year.
+// The end-of-year button has nothing to show in the first year (the bar
+// shows every button of its own when it is shown).
 void CButtonBarView::UpdateYearButton()
 {
     if ( !_ButtomWindow || !_ButtomWindow.IsShown() )
@@ -188,6 +192,14 @@ void CButtonBarView::HidePhaseBanners()
             pBanner->Hide();
 }
 
+void CButtonBarView::HideCaptions()
+{
+    for ( CTextBox* pText : { _pResolveText, _pBuildText, _pRetreatText, _pOrdersText } )
+        if ( pText )
+            pText->Hide();
+    HidePhaseBanners();
+}
+
 CTextBox* CButtonBarView::GetShownPhaseCaption() const
 {
     for ( CTextBox* pText : { _pOrdersText, _pResolveText, _pBuildText, _pRetreatText } )
@@ -199,18 +211,15 @@ CTextBox* CButtonBarView::GetShownPhaseCaption() const
 // The banner of a resolving phase stands while it plays back; an order
 // phase is named by a caption over the bottom of the map for its first
 // seconds only, so that the map stays free while the player gives orders.
-void CButtonBarView::UpdatePhaseBanners()
+void CButtonBarView::ShowPhase()
 {
-    for ( CViewWindow* pWindow : { &_HeadUpWindow, &_ButtomWindow } )
-        if ( *pWindow && !pWindow->IsShown() )
-            pWindow->Show( true );
-    for ( CTextBox* pText : { _pResolveText, _pBuildText, _pRetreatText, _pOrdersText } )
-        if ( pText )
-            pText->Hide();
-    HidePhaseBanners();
     const TPalandryTime& Turn = _pGameWorld->GetMatch()->GetTurn();
-    const double fNow = _pClock ? _pClock->GetTime() : 0.0;
-    const bool bCaption = fNow < _fCaptionUntil;
+    // The bar's buttons rest while a phase plays; the date stays.
+    if ( _HeadUpWindow && !_HeadUpWindow.IsShown() )
+        _HeadUpWindow.Show( true );
+    if ( _ButtomWindow && _ButtomWindow.IsShown() == Turn.IsResolutionPhase() )
+        _ButtomWindow.Show( !Turn.IsResolutionPhase() );
+    HideCaptions();
     auto ShowCaption = []( CGraphicalObject* pBar, CTextBox* pText ) {
         if ( pBar )
             pBar->Show();
@@ -218,29 +227,31 @@ void CButtonBarView::UpdatePhaseBanners()
             pText->Show();
     };
     if ( Turn.IsResolutionPhase() )
-    {
         ShowCaption( _pResolveBanner, _pResolveText );
-        // The bar's buttons rest while the phase plays; the date stays.
-        if ( _ButtomWindow && _ButtomWindow.IsShown() )
-            _ButtomWindow.Show( false );
-    }
-    else if ( !bCaption )
-        return;
-    else if ( Turn.IsRetreatPhase() )
-        ShowCaption( _pRetreatBar, _pRetreatText );
-    else if ( Turn.IsBuildPhase() )
-        ShowCaption( _pBuildBar, _pBuildText );
-    else if ( _nKind != GAME_WORLD_TUTORIAL )
+    else if ( _fCaptionUntil >= 0.0 )
     {
-        // A lesson names its phases in its own pages, and its marks point
-        // at the bottom bar from where the caption would stand.
-        ShowCaption( _pOrdersBar, _pOrdersText );
+        if ( Turn.IsRetreatPhase() )
+            ShowCaption( _pRetreatBar, _pRetreatText );
+        else if ( Turn.IsBuildPhase() )
+            ShowCaption( _pBuildBar, _pBuildText );
+        else if ( _nKind != GAME_WORLD_TUTORIAL )
+        {
+            // A lesson names its phases in its own pages, and its marks
+            // point at the bottom bar from where the caption would stand.
+            ShowCaption( _pOrdersBar, _pOrdersText );
+        }
     }
+    UpdateYearButton();
 }
 
+// The phase shown is the one the game stands in when the news is heard (the
+// news may tell of a phase already passed); only an order phase's caption
+// goes after its seconds.
 void CButtonBarView::OnPhaseStarted( const TPalandryTime& )
 {
-    _fCaptionUntil = ( _pClock ? _pClock->GetTime() : 0.0 ) + PHASE_CAPTION_SECONDS;
+    const bool bResolving = _pGameWorld->GetMatch()->GetTurn().IsResolutionPhase();
+    _fCaptionUntil = bResolving ? -1.0 : ( _pClock ? _pClock->GetTime() : 0.0 ) + PHASE_CAPTION_SECONDS;
+    ShowPhase();
 }
 
 CString CButtonBarView::FormatPhaseTime( int nSeconds )

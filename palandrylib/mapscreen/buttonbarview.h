@@ -7,7 +7,8 @@
 // window's and the last year's buttons; the banner of a resolving phase
 // stands while it plays back, and an order phase is named by a caption for
 // its first seconds; the phase timer counts the phase's time down and ends
-// the turn when it runs out.
+// the turn when it runs out. The banners, the captions and the year button
+// follow the world's news of a new phase, not the turn compared each frame.
 
 #include "foundation/point.h"
 #include "foundation/string.h"
@@ -37,18 +38,22 @@ public:
     // The bottom bar, shown, its buttons wired; the date stands on it.
     void BuildButtomWindow();
     // The captions of the phases, the flag of the local nation, the pause
-    // caption and the phase timer.
+    // caption and the phase timer; the bars show the phase the game stands
+    // in, no caption yet.
     void BuildTexts();
     // Before the screen's GUI goes.
     void Close();
 
     CFixedWindow* GetButtomWindow() const { return _ButtomWindow.Get(); }
 
-    // Each frame: the resolve button, the banners and the year button.
+    // Each frame: the resolve button follows the player's readiness, and an
+    // order phase's caption goes once its seconds are over.
     void Update();
     // The date on the head-up bar.
     void UpdatePhaseDisplay();
     void HidePhaseBanners();
+    // The banners and the captions of every phase go.
+    void HideCaptions();
     // The caption of the phase shown now ("OrdersText", "RetreatText",
     // "BuildText", "ResolveText"), or null.
     CTextBox* GetShownPhaseCaption() const;
@@ -73,7 +78,8 @@ private:
     // A toggle of the bottom bar can be pressed while what it opens is shut.
     void FollowToggle( const char* pButton, bool bOpen );
     void UpdateYearButton();
-    void UpdatePhaseBanners();
+    // The bars, banners and captions of the phase the game stands in.
+    void ShowPhase();
     // A new phase is named for a while.
     void OnPhaseStarted( const TPalandryTime& Turn ) override;
     // A point of the screen's layout; a missing point is a fault of the GUI
@@ -96,7 +102,8 @@ private:
     CGraphicalObject* _pBuildBar = nullptr;
     CGraphicalObject* _pOrdersBar = nullptr;
     // The caption naming an order phase stands for a while after the phase
-    // began (the season display names it all along): until when.
+    // began (the season display names it all along): until when, negative
+    // while none stands.
     double _fCaptionUntil = -1.0;
     CString _PhaseTimerText;
 };

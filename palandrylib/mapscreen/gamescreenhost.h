@@ -87,7 +87,8 @@ public:
     // The screen's own doings a view asks for.
     // The game is left for the main menu (the argument says which page).
     virtual void ExitToMainMenu( int nArgument ) = 0;
-    // The map, the date and the rows are made again at the next frame.
+    // The map, the date and the rows are made again with the next delivery
+    // of the world's news, after it.
     virtual void RequestRefresh() = 0;
     // The map camera's two views.
     virtual void SetTopDownView() = 0;

@@ -62,10 +62,11 @@ CMapController::CMapController( CGraphics* pGraphics, CGui* pGui, CClientApplica
     _pStage = std::make_unique<CMapStage>( _pGraphics, _pGameWorld.get() );
     _pTurnFlow = std::make_unique<CTurnFlow>( *_pGameWorld, nKind );
     _pWorldEvents = std::make_unique<CGameWorldEvents>( *_pGameWorld );
-    // The screen's first frame hears of the phase the game stands in.
+    // The screen's first frame hears of the phase the game stands in, and
+    // makes the map, the date and the rows.
     _pWorldEvents->AnnounceCurrentPhase();
-    _WorldNews.SetGameEnded( _pGameWorld->HasGameEnded() );
     _pWorldEvents->Subscribe( &_WorldNews );
+    RequestRefresh();
     _pComputers = std::make_unique<CComputerPlayers>( *_pSession, *_pGameWorld, *_pTurnFlow, nKind );
     _pClock.reset( pConfig ? pConfig->CreateClock() : nullptr );
     const CGameScreenViews::SScreenDoings Doings{ [this] { OnAllPlayersHere(); }, [this] { NotifyAIControllers(); },
@@ -212,12 +213,13 @@ void CMapController::Update()
     // run since the last frame (the network's ran at its end) goes to the
     // subscribing views, before any of them shows this frame. A change of
     // orders among it hands the proposals to the computer players and asks
-    // for a refresh, which follows the news: one refresh for all the changes
-    // (and a change of language) of a frame.
+    // for a refresh, which the delivery runs after the news: one refresh for
+    // all the changes (and a change of language, a click) of a frame. The
+    // end of a game without a briefing to show leaves at once.
     _pComputers->Think();
     _pWorldEvents->Deliver();
-    if ( _bRefreshRequested )
-        Refresh();
+    if ( _bLeaving )
+        return;
 
     // From here on, only what runs every frame whatever happened: the
     // views that follow the clock or the readiness of the players (the bar,
@@ -310,14 +312,6 @@ void CMapController::Update()
     if ( _pPointer )
         _pGraphics->SetParent( _pPointer, nullptr );
 
-    // A finished game shows its briefing and leaves once it is closed (the
-    // news of its end set the mark; the closing is a click of this frame).
-    if ( _WorldNews.HasGameEnded() && ( !_pPanels || _pPanels->MayLeaveAfterGameEnd() ) )
-    {
-        ExitToMainMenu( 0 );
-        return;
-    }
-
     // The water moves.
     const double t = _pClock ? _pClock->GetTime() : 0.0;
     _pStage->MoveWater( t );
@@ -374,7 +368,7 @@ void CMapController::OnLanguageChanged()
 {
     // The windows' own texts were looked up again by the manager; the date,
     // the orders window and the panels are made again at the next update.
-    _bRefreshRequested = true;
+    RequestRefresh();
     if ( _pPanels )
         _pPanels->OnLanguageChanged();
     if ( CGraphicalMap* pMap = GetGraphicalMap() )
@@ -436,7 +430,23 @@ void CMapController::CreateAIControllers()
 
 void CMapController::NotifyAIControllers()
 {
-    _bRefreshRequested = true;
+    RequestRefresh();
     _pComputers->ReceiveProposals();
+}
+
+void CMapController::RequestRefresh()
+{
+    if ( !std::exchange( _bRefreshRequested, true ) )
+        _pWorldEvents->Post( [ this ] { Refresh(); } );
+}
+
+// The player's closing of the briefing leaves as a quit does, in the click;
+// without a briefing to show the game leaves at once.
+void CMapController::OnGameEnded()
+{
+    if ( _pPanels )
+        _pPanels->ShowEndBriefing( [ this ] { ExitToMainMenu( 0 ); } );
+    else
+        ExitToMainMenu( 0 );
 }
 

@@ -140,7 +140,9 @@ public:
     int GetKind() const { return _nKind; }
     // A lobby game's connection to the lobby; null in other kinds.
     CIngameLobbyConnection* GetLobbyConnection() const { return _pLobby.get(); }
-    void RequestRefresh() { _bRefreshRequested = true; }
+    // The map, the date and the rows are made again at the frame's news
+    // delivery, after the news: once however often it is asked for.
+    void RequestRefresh();
     void SetDraggedItem( CGuiObject* pItem ) { _pDraggedItem = pItem; }
     CGuiObject* GetDraggedItem() const { return _pDraggedItem; }
     // While the markers' order menu is open.
@@ -204,6 +206,9 @@ private:
 
     // The last player waited for has arrived: the game starts.
     void OnAllPlayersHere();
+    // The game ended: its briefing is shown, and the screen leaves for the
+    // main menu once the player has closed it.
+    void OnGameEnded();
     void PlaySound( int nSound );
 
     CGraphics* _pGraphics;
@@ -231,7 +236,8 @@ private:
     CGraphicalObject* _pPointer = nullptr;
     CGuiObject* _pDraggedItem = nullptr;
 
-    bool _bRefreshRequested = true;
+    // A refresh waits for the next delivery of the news.
+    bool _bRefreshRequested = false;
     bool _bGameStarted = false;
     // Set when the screen has asked for the main menu.
     bool _bLeaving = false;
@@ -249,21 +255,17 @@ private:
     // The world's news the screen itself hears: the changes of the orders
     // (an order, a proposal, an answer, a deal: the computer players hear
     // them, the screen refreshes), a new phase's music, and the end of the
-    // game, after which the screen leaves once its briefing may go.
+    // game, whose briefing the screen leaves by.
     class CWorldNews : public CGameWorldListener
     {
     public:
         explicit CWorldNews( CMapController& Screen ) : _Screen( Screen ) {}
         void OnOrdersChanged() override { _Screen.NotifyAIControllers(); }
         void OnPhaseStarted( const TPalandryTime& Turn ) override;
-        void OnGameEnded() override { _bGameEnded = true; }
-        bool HasGameEnded() const { return _bGameEnded; }
-        // A game loaded after its end is ended from the start.
-        void SetGameEnded( bool bEnded ) { _bGameEnded = bEnded; }
+        void OnGameEnded() override { _Screen.OnGameEnded(); }
 
     private:
         CMapController& _Screen;
-        bool _bGameEnded = false;
     };
     CWorldNews _WorldNews{ *this };
 

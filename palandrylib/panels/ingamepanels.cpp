@@ -1,6 +1,7 @@
 #include "panels/ingamepanels.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "adjudication/drawagreement.h"
 #include "adjudication/match.h"
@@ -417,34 +418,36 @@ public:
 
 } // namespace
 
-bool CInGamePanels::MayLeaveAfterGameEnd()
+void CInGamePanels::ShowEndBriefing( std::function<void()> AfterClosing )
 {
-    if ( !_pEndBriefing )
+    if ( _pEndBriefing )
+        return;
+    Match* pMatch = _pWorld->GetMatch();
+    TNation* pWinner = _pWorld->GetWinner();
+    TNation* pLocal = _pWorld->GetFirstLocalNation();
+    CBriefing* pBriefing = &pMatch->GetBriefings().GetDraw();
+    if ( pWinner && pWinner != TNation::Null() )
+        pBriefing = pWinner == pLocal ? &pMatch->GetBriefings().GetWin() : &pMatch->GetBriefings().GetLose();
+    else if ( !IsDrawAgreed( *pMatch ) )
     {
-        Match* pMatch = _pWorld->GetMatch();
-        TNation* pWinner = _pWorld->GetWinner();
-        TNation* pLocal = _pWorld->GetFirstLocalNation();
-        CBriefing* pBriefing = &pMatch->GetBriefings().GetDraw();
-        if ( pWinner && pWinner != TNation::Null() )
-            pBriefing = pWinner == pLocal ? &pMatch->GetBriefings().GetWin() : &pMatch->GetBriefings().GetLose();
-        else if ( !IsDrawAgreed( *pMatch ) )
-        {
-            // Nobody won and not everybody agreed to a draw: the host ended
-            // the game, and every screen says so.
-            _pHostEndedBriefing = std::make_unique<CHostEndedBriefing>( pMatch->GetBriefings().GetDraw() );
-            pBriefing = _pHostEndedBriefing.get();
-        }
-        _pEndBriefing = pBriefing;
-        pBriefing->AddListener( this );
-        pBriefing->Show( _pBriefings.get() );
-        if ( !pBriefing->IsShown() )
-            _bEndBriefingClosed = true;
+        // Nobody won and not everybody agreed to a draw: the host ended
+        // the game, and every screen says so.
+        _pHostEndedBriefing = std::make_unique<CHostEndedBriefing>( pMatch->GetBriefings().GetDraw() );
+        pBriefing = _pHostEndedBriefing.get();
     }
-    return _bEndBriefingClosed;
+    _pEndBriefing = pBriefing;
+    _OnEndBriefingClosed = std::move( AfterClosing );
+    pBriefing->AddListener( this );
+    pBriefing->Show( _pBriefings.get() );
+    // Without a window to show it in, the player has nothing to close.
+    if ( !pBriefing->IsShown() )
+        OnClosed( pBriefing );
 }
 
 void CInGamePanels::OnClosed( CBriefing* pBriefing )
 {
-    if ( pBriefing == _pEndBriefing )
-        _bEndBriefingClosed = true;
+    if ( pBriefing != _pEndBriefing )
+        return;
+    if ( std::function<void()> Closed = std::exchange( _OnEndBriefingClosed, nullptr ) )
+        Closed();
 }

@@ -94,9 +94,9 @@ public:
     const TYearRecords& GetYearRecords() const { return _YearRecords; }
 
     // The game ended: the win, lose or draw briefing of the local nation is
-    // shown once; true when the player may leave (it was closed, or there
-    // is none to show).
-    bool MayLeaveAfterGameEnd();
+    // shown once, and AfterClosing runs once the player has closed it (at
+    // once when there is none to show).
+    void ShowEndBriefing( std::function<void()> AfterClosing );
     CBriefing* GetEndBriefing() const { return _pEndBriefing; }
 
     TNation* FindActiveNationPanel() const override;
@@ -145,7 +145,7 @@ private:
     CBriefing* _pEndBriefing = nullptr;
     // The end of a game that its host ended undecided, when it did.
     std::unique_ptr<CBriefing> _pHostEndedBriefing;
-    bool _bEndBriefingClosed = false;
+    std::function<void()> _OnEndBriefingClosed;
     bool _bChanged = true;
     int _nRebuilds = 0;
     CNegotiationNews _News;

@@ -2,6 +2,7 @@
 // its buttons; the same screen drawn on Mesa through EGL.
 
 #include "gamescreenfixture.h"
+#include "gui/buttonstandard.h"
 #include "mapscreen/buttonbarview.h"
 #include "mapscreen/settingsview.h"
 #include "mapscreen/gamemenuview.h"
@@ -89,6 +90,7 @@ TEST_F( GameScreenTest, AGameThatEndsLeavesOnceItsBriefingIsClosed )
     Frame();
     EXPECT_FALSE( _pScreen->IsLeaving() ) << "the game waits for the player";
     pShown->Close();
+    EXPECT_TRUE( _pScreen->IsLeaving() ) << "closing the briefing leaves, no later frame finds it closed";
     Frame();
     EXPECT_TRUE( _pScreen->IsLeaving() );
 }
@@ -353,6 +355,74 @@ TEST_F( GameScreenTest, AnOrderPhaseIsNamedForItsFirstSecondsOnly )
     Frame( 4.0 );
     Frame();
     EXPECT_EQ( _pScreen->GetButtonBar()->GetShownPhaseCaption(), nullptr ) << "the caption goes after its seconds";
+}
+
+// The bars show the phase the world announced, not whatever turn a frame
+// finds: a turn changed without news leaves the banner, the caption and the
+// year button as they were, and the news of the phase changes them. A change
+// of orders makes the date anew with the news, not at a later frame.
+TEST_F( GameScreenTest, TheBarsFollowTheNewsOfAPhaseNotTheTurn )
+{
+    StartScreen( GAME_WORLD_LOCAL );
+    Frame();
+    CButtonBarView* pBar = _pScreen->GetButtonBar();
+    CFixedWindow* pBottom = _pScreen->GetWindow( CString( "ButtomWindow" ) );
+    ASSERT_NE( pBottom, nullptr );
+    auto* pYearButton = dynamic_cast<CButtonStandard*>( pBottom->GetButton( CString( "openeyr" ) ) );
+    ASSERT_NE( pYearButton, nullptr );
+    struct SBars
+    {
+        std::string Caption;
+        bool bBottomBar;
+        bool bYearButton;
+        bool operator==( const SBars& ) const = default;
+    };
+    auto Bars = [ & ] {
+        const CTextBox* pCaption = pBar->GetShownPhaseCaption();
+        return SBars{ pCaption ? pCaption->GetText().GetCharPtr() : "", _pScreen->IsWindowShown( CString( "ButtomWindow" ) ),
+                      pYearButton->GetSprite()->IsVisible() };
+    };
+    auto Text = []( const SBars& Shown ) {
+        return "'" + Shown.Caption + "'" + ( Shown.bBottomBar ? " bar" : "" ) + ( Shown.bYearButton ? " year" : "" );
+    };
+    SBars Before{ "Orders Phase", true, false };
+    ASSERT_EQ( Text( Bars() ), Text( Before ) );
+    Match& TheMatch = *_pScreen->GetMatch();
+    const TPalandryTime Start = TheMatch.GetTurn();
+    struct SCase
+    {
+        TPalandryTime Turn;
+        SBars Shown;
+    };
+    const SCase Cases[] = {
+        { TPalandryTime( 0, TPalandryTime::SPRING_RESOLVE ), { "Resolving", false, false } },
+        { TPalandryTime( 1, TPalandryTime::SPRING ), { "Orders Phase", true, true } },
+        { TPalandryTime( 1, TPalandryTime::FALL_RETREAT ), { "Retreat Phase", true, true } },
+        { TPalandryTime( 1, TPalandryTime::BUILD ), { "Build Phase", true, true } },
+    };
+    for ( const SCase& Case : Cases )
+    {
+        SCOPED_TRACE( Text( Case.Shown ) );
+        TheMatch.GetTurn() = Case.Turn;
+        Frame();
+        Frame();
+        EXPECT_EQ( Text( Bars() ), Text( Before ) ) << "no news, no change";
+        _pScreen->GetWorldEvents().AnnounceCurrentPhase();
+        Frame();
+        EXPECT_EQ( Text( Bars() ), Text( Case.Shown ) );
+        Before = Case.Shown;
+    }
+
+    CTextBox* pYear = _pScreen->GetWindow( CString( "HeadUpWindow" ) )->GetTextBox( CString( "YearDisplay" ) );
+    ASSERT_NE( pYear, nullptr );
+    EXPECT_STREQ( pYear->GetText().GetCharPtr(), "1902" );
+    TheMatch.GetTurn() = Start;
+    TheMatch.GetOrderSet().NotifyChanged();
+    _pScreen->GetWorldEvents().Deliver();
+    EXPECT_STREQ( pYear->GetText().GetCharPtr(), "1901" ) << "the refresh comes with the news of the change";
+    EXPECT_EQ( Text( Bars() ), Text( Before ) );
+    _pScreen->GetWorldEvents().AnnounceCurrentPhase();
+    Frame();
 }
 
 // Nobody else's time runs on in single player: the opening briefing and

@@ -5,14 +5,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "../adjudication/matchtestsupport.h"
+#include "adjudication/match.h"
+#include "gamemodel/nation.h"
 #include "gameworld/gameworld.h"
 #include "gameworld/gameworldevents.h"
+#include "negotiation/expressions.h"
+#include "negotiation/expressionset.h"
+#include "negotiation/language.h"
 #include "turnflow/turnflow.h"
 
 using namespace matchtest;
@@ -62,6 +68,7 @@ public:
     void OnPlayerArrived( const CString& Name ) override { Add( std::string( "arrived " ) + Name.GetCharPtr() ); }
     void OnPlayerLost( const CString& Name ) override { Add( std::string( "lost " ) + Name.GetCharPtr() ); }
     void OnGameEnded() override { Add( "ended" ); }
+    void OnNationEliminated( TNation* pNation ) override { Add( std::string( "out " ) + pNation->GetName().GetCharPtr() ); }
     // The world tells of every change of orders: logged where a test asks.
     void OnOrdersChanged() override
     {
@@ -70,6 +77,7 @@ public:
     }
     bool bOrders = false;
 
+    void Add( const std::string& Line ) { _Log += ( _Log.empty() ? "" : ", " ) + Line; }
     std::string Take()
     {
         std::string Text = _Log;
@@ -82,7 +90,6 @@ private:
     {
         return std::to_string( Turn.GetYear() ) + "/" + std::to_string( Turn.GetPhase() );
     }
-    void Add( const std::string& Line ) { _Log += ( _Log.empty() ? "" : ", " ) + Line; }
     std::string _Log;
 };
 } // namespace
@@ -188,6 +195,92 @@ TEST( GameWorldEvents, ChangesOfOrdersAreOnePieceOfNewsADelivery )
     EXPECT_EQ( Log.Take(), "orders" ) << "the change made while the news was delivered";
     Events.Deliver();
     EXPECT_EQ( Log.Take(), "" );
+}
+
+// Each piece of the world's news a screen acts on, made by the command that
+// causes it: nobody hears it while the command runs, a subscriber hears it
+// once at the next delivery, and the screen's request made on hearing it
+// (a refresh) runs in that delivery after all of its news; a request made
+// by a request waits for the next one.
+TEST( GameWorldEvents, EachPieceOfNewsIsHeardOnceAfterItsCommand )
+{
+    auto pWorld = NewWorld( 3, GAME_WORLD_LOCAL );
+    CGameWorldEvents Events( *pWorld );
+    CNewsLog Log;
+    Log.bOrders = true;
+    // Asks for a refresh on every piece of news, as the screen does.
+    struct CRefresher : CGameWorldListener
+    {
+        void Ask()
+        {
+            pEvents->Post( [ this ] {
+                pLog->Add( "refresh" );
+                if ( std::exchange( bAgain, false ) )
+                    pEvents->Post( [ this ] { pLog->Add( "late refresh" ); } );
+            } );
+        }
+        void OnOrdersChanged() override { Ask(); }
+        void OnPhaseStarted( const TPalandryTime& ) override { Ask(); }
+        void OnNationEliminated( TNation* ) override { Ask(); }
+        void OnGameEnded() override { Ask(); }
+        CGameWorldEvents* pEvents = nullptr;
+        CNewsLog* pLog = nullptr;
+        bool bAgain = false;
+    } Refresher;
+    Refresher.pEvents = &Events;
+    Refresher.pLog = &Log;
+    Events.Subscribe( &Log );
+    Events.Subscribe( &Refresher );
+    TNation* pThird = pWorld->GetParticipants()[ 2 ]->GetNation();
+    struct SCase
+    {
+        const char* pCommand;
+        std::function<void()> Command;
+        std::string Heard;
+    };
+    const std::string Third = pThird->GetName().GetCharPtr();
+    const SCase Cases[] = {
+        { "an order", [ & ] { pWorld->GetOrderSet().NotifyChanged(); }, "orders, refresh" },
+        { "the last of three ready",
+          [ & ] {
+              // The third nation has lost its centres on the way.
+              Match& Game = *pWorld->GetMatch();
+              CExpressionSet& Truth = Game.GetExpressionSet( Game.GetTurn(), CStage( TRUTH, nullptr ), CNationSet( *Game.GetMap() ) );
+              const CArray<CSupplyCenterOwnershipExpression> Owned = Truth.GetSupplyCenterOwnerships();
+              for ( int i = 0; i < Owned.GetSize(); ++i )
+                  if ( Owned[ i ].GetNation() == pThird )
+                      Truth.RemoveSupplyCenterOwnership( Owned[ i ] );
+              for ( size_t i = 0; i < 3; ++i )
+                  Ready( *pWorld, i );
+          },
+          "phase 0/1, out " + Third + ", resolution 0/1, refresh, refresh" },
+        // The resolution applied changes the board too.
+        { "everyone watched", [ & ] { AllDone( *pWorld ); }, "orders, resolved, phase 0/4, refresh, refresh" },
+        { "the end, told twice",
+          [ & ] {
+              pWorld->EndGame();
+              pWorld->EndGame();
+          },
+          "ended, refresh" },
+    };
+    for ( const SCase& Case : Cases )
+    {
+        SCOPED_TRACE( Case.pCommand );
+        Case.Command();
+        EXPECT_EQ( Log.Take(), "" ) << "nothing is heard while the command runs";
+        Events.Deliver();
+        EXPECT_EQ( Log.Take(), Case.Heard );
+        Events.Deliver();
+        EXPECT_EQ( Log.Take(), "" ) << "each piece once";
+    }
+    // A request that a request made is the next delivery's.
+    Refresher.bAgain = true;
+    Refresher.Ask();
+    Events.Deliver();
+    EXPECT_EQ( Log.Take(), "refresh" );
+    Events.Deliver();
+    EXPECT_EQ( Log.Take(), "late refresh" );
+    Events.Unsubscribe( &Refresher );
 }
 
 TEST( TurnFlowReadiness, AllOtherParticipantsReadyInGamesOfThreeToSeven )
