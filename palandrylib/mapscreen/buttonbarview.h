@@ -9,12 +9,15 @@
 // its first seconds; the phase timer counts the phase's time down and ends
 // the turn when it runs out.
 
+#include <vector>
+
 #include "foundation/point.h"
 #include "foundation/string.h"
 #include "gamemodel/palandrytime.h"
 #include "gameworld/gameworld.h"
 #include "mapscreen/gamescreenview.h"
 #include "mapscreen/viewwindow.h"
+#include "platform/render/graphicstypes.h"
 
 class CGameMenuView;
 class CGraphicalObject;
@@ -49,6 +52,8 @@ public:
     // The date on the head-up bar.
     void UpdatePhaseDisplay();
     void HidePhaseBanners();
+    // Adds the rectangles of the phase's banners up now.
+    void AddCoveredRects( std::vector<CRect16>& Rects ) const;
     // The caption of the phase shown now ("OrdersText", "RetreatText",
     // "BuildText", "ResolveText"), or null.
     CTextBox* GetShownPhaseCaption() const;

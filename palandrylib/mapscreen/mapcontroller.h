@@ -205,6 +205,9 @@ private:
     // The last player waited for has arrived: the game starts.
     void OnAllPlayersHere();
     void PlaySound( int nSound );
+    // The rectangles (in the interface's units) that the interface covers
+    // over the map for good.
+    std::vector<CRect16> CoveredByInterface() const;
 
     CGraphics* _pGraphics;
     CGui* _pGui;
