@@ -494,6 +494,77 @@ bool CGraphicalMap::MayShowReflection( const TLocation* pLocation )
     return !pProvince || pProvince->IsSea() || !pProvince->GetAdjacentSeaProvinces().empty();
 }
 
+CMatrix CGraphicalMap::GetBesideMatrix( const TLocation* pLocation ) const
+{
+    // A unit reaches 0.42 about its place and leans 0.3 north (in its
+    // frame): these places stand a unit's width off.
+    static constexpr float UNIT_RADIUS = 0.42f, UNIT_LEAN = 0.3f, CENTRE_RADIUS = 0.15f;
+    static constexpr float Sides[][2] = { { -0.84f, -0.05f }, { 0.84f, -0.05f }, { -0.6f, -0.6f }, { 0.6f, -0.6f },
+                                          { 0.0f, -0.86f },   { -0.6f, 0.6f },   { 0.6f, 0.6f },    { 0.0f, 1.16f } };
+    const CMatrix Place = GetObjectMatrix( pLocation );
+    const float fScale = std::hypot( Place.m[0][0], Place.m[0][1], Place.m[0][2] );
+    // The letters of the province's name on the map, and its star.
+    bool bName = false, bCentre = false;
+    float x0 = 0, z0 = 0, x1 = 0, z1 = 0, cx = 0, cz = 0;
+    TProvince* pProvince = pLocation ? pLocation->GetProvince() : nullptr;
+    for ( size_t i = 0; pProvince && i < _Provinces.size() && i < _Labels.size(); ++i )
+        if ( _Provinces[i] == pProvince )
+            if ( const auto* pText = dynamic_cast<const CMapTextObject*>( _Labels[i] ) )
+            {
+                CVector3 Min, Max;
+                pText->GetInkBox( Min, Max );
+                if ( !( Min.x < Max.x ) )
+                    break;
+                const CMatrix& World = _Labels[i]->GetWorldMatrix();
+                for ( int c = 0; c < 4; ++c )
+                {
+                    const CVector4 p = World.Transform( c & 1 ? Max.x : Min.x, 0.0f, c & 2 ? Max.z : Min.z, 1.0f );
+                    x0 = c ? std::min( x0, p.x ) : p.x;
+                    x1 = c ? std::max( x1, p.x ) : p.x;
+                    z0 = c ? std::min( z0, p.z ) : p.z;
+                    z1 = c ? std::max( z1, p.z ) : p.z;
+                }
+                bName = true;
+            }
+    if ( pProvince && pProvince->IsSupplyCenter() )
+    {
+        const CMatrix Centre = GetFrameMatrix( pProvince->GetName() + CString( "_center" ) );
+        cx = Centre.m[3][0];
+        cz = Centre.m[3][2];
+        bCentre = true;
+    }
+    int nBest = -1;
+    float fLeast = 0.0f;
+    for ( int s = 0; s < int( std::size( Sides ) ); ++s )
+    {
+        const float x = Place.m[3][0] + Sides[s][0] * fScale, z = Place.m[3][2] + Sides[s][1] * fScale;
+        float fCovers = 0.0f;
+        for ( const float t : { 0.0f, 0.5f, 1.0f } )
+        {
+            const float dz = z + UNIT_LEAN * t * fScale, r = UNIT_RADIUS * fScale;
+            if ( bName )
+            {
+                const float nx = std::clamp( x, x0, x1 ), nz = std::clamp( dz, z0, z1 );
+                fCovers += std::max( 0.0f, r - std::hypot( nx - x, nz - dz ) ) * 10.0f;
+            }
+            if ( bCentre )
+                fCovers += std::max( 0.0f, r + CENTRE_RADIUS - std::hypot( cx - x, cz - dz ) );
+        }
+        if ( nBest < 0 || fCovers < fLeast )
+        {
+            nBest = s;
+            fLeast = fCovers;
+        }
+        if ( fLeast <= 0.0f )
+            break;
+    }
+    CMatrix Beside;
+    Beside.m[3][0] = Sides[nBest][0];
+    Beside.m[3][1] = 0.02f;
+    Beside.m[3][2] = Sides[nBest][1];
+    return Beside;
+}
+
 TProvince* CGraphicalMap::PickProvince( float x, float y, CDisplayWindow* pWindow ) const
 {
     // The nearest province the ray meets: a turned camera looks over land

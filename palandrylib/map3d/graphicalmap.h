@@ -61,6 +61,14 @@ public:
     // shows and is not drawn.
     static bool MayShowReflection( const TLocation* pLocation );
 
+    // Where a second piece stands against the location's unit (a dislodged
+    // unit beside the one that took its place), in the unit's own frame: a
+    // unit's width away, on the first side (west, east, south-west,
+    // south-east, south, north-west, north-east, north) where it covers
+    // neither its province's name as drawn now nor its supply centre, else
+    // on the side where it covers least; a little above the map.
+    CMatrix GetBesideMatrix( const TLocation* pLocation ) const;
+
     // The province of the first mesh (in list order) under the screen point,
     // else the null province.
     TProvince* PickProvince( float x, float y, CDisplayWindow* pWindow ) const;

@@ -328,29 +328,19 @@ TCommandList CDislodgedUnitMarker::GetDropCommands( TProvince* pProvince )
     return Commands;
 }
 
-CMatrix CDislodgedUnitMarker::GetBesideMatrix()
-{
-    // A piece reaches 0.4 east and west of its place: 0.8 apart, the two
-    // stand side by side.
-    CMatrix Beside;
-    Beside.m[3][0] = -0.8f;
-    Beside.m[3][1] = 0.02f;
-    Beside.m[3][2] = -0.05f;
-    return Beside;
-}
-
 CGraphicalObject* CDislodgedUnitMarker::CreateObject( CScene* pScene )
 {
     if ( !IsValid() || !pScene )
         return nullptr;
-    // The piece upright, as every unit stands, beside its place.
+    // The piece upright, as every unit stands, beside its place (beside the
+    // unit that took the province, clear of the province's name).
     CGraphicalObject* pObject = _pGraphics->Create3dObject( GetObjectTypeName(), pScene );
     if ( !pObject )
         return nullptr;
     CMatrix Placement;
     if ( _pGraphicalMap )
     {
-        Placement = _pGraphicalMap->GetObjectMatrix( GetLocation() ) * GetBesideMatrix();
+        Placement = _pGraphicalMap->GetObjectMatrix( GetLocation() ) * _pGraphicalMap->GetBesideMatrix( GetLocation() );
         pObject->SetLocalMatrix( Placement );
     }
     pObject->Show();

@@ -90,10 +90,6 @@ public:
     TNation* GetNation() const override { return _Dislodged.GetNation(); }
     const CDislodgedUnitExpression& GetDislodgedUnit() const { return _Dislodged; }
     const CExpression& GetShownExpression() const override { return _Dislodged; }
-    // Where a dislodged unit stands against its place: west of the unit
-    // that took the province, far enough that neither piece covers the
-    // other, and a little above the map.
-    static CMatrix GetBesideMatrix();
 
 private:
     CDislodgedUnitExpression _Dislodged;

@@ -484,6 +484,49 @@ TEST( GraphicalMapContent, NoNameTouchesAUnitOrASupplyCentre )
         }
 }
 
+// A dislodged unit stands beside the unit that took its place, the two side
+// by side, and covers neither its province's name as drawn nor its star.
+TEST( GraphicalMapContent, ADislodgedUnitStandsBesideItsPlaceClearOfItsName )
+{
+    const CGraphicalMap& Map = World().Map();
+    int nPlaces = 0;
+    for ( size_t i = 0; i < Map.GetProvinces().size(); ++i )
+    {
+        const TProvince* pProvince = Map.GetProvinces()[i];
+        const auto* pLabel = dynamic_cast<const CMapTextObject*>( Map.GetLabels()[i] );
+        if ( !pLabel )
+            continue; // a province of no place on the map
+        CVector3 Min, Max;
+        pLabel->GetInkBox( Min, Max );
+        const CMatrix& Drawn = Map.GetLabels()[i]->GetWorldMatrix();
+        const CVector4 a = Drawn.Transform( Min.x, 0.0f, Min.z, 1.0f ), b = Drawn.Transform( Max.x, 0.0f, Max.z, 1.0f );
+        const float x0 = std::min( a.x, b.x ), x1 = std::max( a.x, b.x ), z0 = std::min( a.z, b.z ), z1 = std::max( a.z, b.z );
+        const CMatrix Centre = Map.GetFrameMatrix( pProvince->GetName() + CString( "_center" ) );
+        for ( const TLocation* pLocation : pProvince->GetLocations() )
+        {
+            ++nPlaces;
+            const CMatrix Place = Map.GetObjectMatrix( pLocation );
+            const CMatrix Beside = Place * Map.GetBesideMatrix( pLocation );
+            const float fScale = std::hypot( Place.m[0][0], Place.m[0][1], Place.m[0][2] );
+            const float x = Beside.m[3][0], z = Beside.m[3][2];
+            const std::string Name = pLocation->GetName().GetCharPtr();
+            EXPECT_GE( std::hypot( x - Place.m[3][0], z - Place.m[3][2] ), 0.8f * fScale ) << Name << ": the two pieces overlap";
+            for ( const float t : { 0.0f, 0.5f, 1.0f } )
+            {
+                const float dz = z + 0.3f * t * fScale, r = 0.42f * fScale;
+                EXPECT_GE( std::hypot( std::clamp( x, x0, x1 ) - x, std::clamp( dz, z0, z1 ) - dz ), r - 1e-3f )
+                    << Name << ": the dislodged unit covers its province's name";
+                if ( pProvince->IsSupplyCenter() )
+                {
+                    EXPECT_GE( std::hypot( Centre.m[3][0] - x, Centre.m[3][2] - dz ), r + 0.15f - 1e-3f )
+                        << Name << ": the dislodged unit covers the supply centre";
+                }
+            }
+        }
+    }
+    EXPECT_GT( nPlaces, 75 );
+}
+
 TEST( GraphicalMapContent, TheGeneratorWritesTheCommittedFiles )
 {
     std::error_code Code;

@@ -240,7 +240,7 @@ protected:
         if ( bDislodged )
         {
             TLocation* pAt = _pScreen->GetGameWorld()->GetMap()->GetLocation( CString( pFrom ) );
-            const CMatrix Frame = _pScreen->GetGraphicalMap()->GetObjectMatrix( pAt ) * CDislodgedUnitMarker::GetBesideMatrix();
+            const CMatrix Frame = _pScreen->GetGraphicalMap()->GetObjectMatrix( pAt ) * _pScreen->GetGraphicalMap()->GetBesideMatrix( pAt );
             CCamera* pCamera = _pScreen->GetCamera()->GetCamera();
             CVector4 p( Frame.m[3][0], Frame.m[3][1], Frame.m[3][2], 1.0f );
             p.Transform( pCamera->GetViewMatrix() );
