@@ -245,7 +245,7 @@ TEST( GameWorldEvents, EachPieceOfNewsIsHeardOnceAfterItsCommand )
           [ & ] {
               // The third nation has lost its centres on the way.
               Match& Game = *pWorld->GetMatch();
-              CExpressionSet& Truth = Game.GetExpressionSet( Game.GetTurn(), CStage( TRUTH, nullptr ), CNationSet( *Game.GetMap() ) );
+              CExpressionSet& Truth = Game.GetConversations().GetExpressionSet( Game.GetTurn(), CStage( TRUTH, nullptr ), CNationSet( *Game.GetMap() ) );
               const CArray<CSupplyCenterOwnershipExpression> Owned = Truth.GetSupplyCenterOwnerships();
               for ( int i = 0; i < Owned.GetSize(); ++i )
                   if ( Owned[ i ].GetNation() == pThird )
