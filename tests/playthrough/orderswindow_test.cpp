@@ -1,0 +1,297 @@
+// The orders window as a player meets it, on
+// the game's X window: a saved game of the spring of 1902 whose orders are
+// being resolved (France's fleet kept out of the English Channel, Germany's
+// army in Livonia driven out by Russia's supported attack) is loaded and
+// the resolution goes on; in the fall the window shows France's orders, then every
+// power's orders of the spring with what came of each, more rows than fit:
+// its scroll bar shows and answers the wheel, its arrows and a drag of its
+// slider, and "Failed" and "Dislodged" are read back from the window's
+// pixels.
+
+#include "personplay.h"
+
+#include "adjudication/resolution.h"
+#include "gameentry/avatarselectionoption.h"
+#include "gameentry/gameentryoption.h"
+#include "gameentry/selectnationlist.h"
+#include "gameentry/singleplayersetupscreen.h"
+#include "gamemodel/map.h"
+#include "gamemodel/nation.h"
+#include "gamemodel/player.h"
+#include "gamemodel/province.h"
+#include "gui/buttondrag.h"
+#include "gui/buttonstandard.h"
+#include "gui/listbox.h"
+#include "gui/scrollbar.h"
+#include "gui/textbox.h"
+#include "map3d/mapcamera.h"
+#include "mapscreen/cameraview.h"
+#include "mapscreen/orderswindowview.h"
+#include "markers/currentorderrow.h"
+#include "markers/resolutiondirector.h"
+#include "panels/briefingwindows.h"
+#include "panels/endofyeardialog.h"
+#include "panels/ingamepanels.h"
+
+#include <chrono>
+
+namespace
+{
+using personplay::CPersonPlay;
+
+struct SOrdersLook
+{
+    int nWidth;
+    int nHeight;
+    const char* pLanguage;
+};
+
+class OrdersWindowPlayThrough : public CPersonPlay, public ::testing::WithParamInterface<SOrdersLook>
+{
+protected:
+    std::string Name( const char* pStep ) const
+    {
+        const SOrdersLook& Look = GetParam();
+        return std::string( "orders_" ) + Look.pLanguage + "_" + std::to_string( Look.nWidth ) + "_" + pStep;
+    }
+    Match* Game() { return Screen()->GetMatch(); }
+    int Language() { return _pApplication->GetSettings()->GetLanguage().GetLanguage(); }
+    CString Said( const char* pKey ) { return CString( "mapscreen\\mapcontroller.cpp" ).Localise( CString( pKey ) ).GetText( Language() ); }
+
+    void CloseWhatIsOpen()
+    {
+        CInGamePanels* pPanels = Screen()->GetPanels();
+        if ( Game()->GetBriefings().GetOpening().IsShown() )
+            if ( CFixedWindow* pWindow = pPanels->GetBriefingWindows()->GetWindow( Game()->GetBriefings().GetOpening() ) )
+                PressIn( pWindow, "ContinueButton" );
+        if ( CEndOfYearDialog* pYear = pPanels->GetEndOfYearDialog() )
+            if ( pYear->IsShown() )
+                PressIn( pYear->GetWindow(), "OkEndOfYearDialogButton" );
+    }
+
+    // From the main menu: the saved game loaded through the set-up, France
+    // taken and the game started.
+    void LoadTheSave()
+    {
+        CMainMenu* pMenu = Menu();
+        ASSERT_NE( pMenu, nullptr );
+        ASSERT_TRUE( RunUntil( [&] { return pMenu->GetCurrentScreen() == nullptr && pMenu->AreButtonsEnabled(); } ) );
+        Click( pMenu->GetMainWindow(), "MainMenuSingleGameButton" );
+        auto* pSingle = dynamic_cast<CSinglePlayerSetupScreen*>( pMenu->GetCurrentScreen() );
+        ASSERT_NE( pSingle, nullptr );
+        ASSERT_TRUE( RunUntil( [&] { return pSingle->GetNationList()->GetUsers().GetSize() == 1; } ) );
+        Click( pSingle->GetWindow(), "LoadButton" );
+        CGameEntryCheckboxOption* pRow = nullptr;
+        for ( CGameEntryCheckboxOption* pCandidate : pSingle->GetFileList()->GetItems() )
+            if ( pCandidate->GetText().FindString( CString( "resolving1902" ) ) >= 0 )
+                pRow = pCandidate;
+        ASSERT_NE( pRow, nullptr ) << "the save is offered";
+        Frames( 2 );
+        ClickSprite( pRow->GetCheckBox()->GetSprite() );
+        Click( pSingle->GetLoadWindow(), "LoadButton" );
+        CAvatarSelectionOption* pFrance = nullptr;
+        for ( CAvatarSelectionOption* pNation : pSingle->GetNationList()->GetAvatarRows() )
+            if ( pNation->GetNation() && pNation->GetNation()->GetName() == CString( "France" ) )
+                pFrance = pNation;
+        ASSERT_NE( pFrance, nullptr );
+        pFrance->OnPortraitClicked();
+        ASSERT_TRUE( RunUntil( [&] { return pFrance->GetPlayer()->GetType() == PLAYERTYPE_LOCAL_HUMAN; } ) );
+        Click( pSingle->GetWindow(), "StartButton" );
+        ASSERT_TRUE( RunUntil( [&] { return Screen() != nullptr; } ) );
+    }
+
+    // A text box of the window read from the picture, in its own colour,
+    // with a margin around its letters.
+    screenreader::SJudgement Read( CTextBox* pBox, const xpixels::SShot& Picture )
+    {
+        auto* pSprite = pBox ? dynamic_cast<CTextSprite*>( pBox->GetSprite() ) : nullptr;
+        if ( !pSprite )
+            return { screenreader::EVerdict::UNREADABLE, "", "no text" };
+        const screenreader::SBox Box = screentexts::BoxOf( *pSprite );
+        int64_t nInkColour = -1;
+        const screenreader::SBox Ink = screentexts::InkBox( *pSprite, Box, nInkColour );
+        const std::string Text = screentexts::Utf8( pBox->GetText() );
+        return screenreader::Check( screenreader::ReaderFor( Language() ), Picture,
+                                    screentexts::PixelBox( *_pApplication->GetGraphics(),
+                                                           { std::max( Box.x0, Ink.x0 - 4 ), std::max( Box.y0, Ink.y0 - 4 ),
+                                                             std::min( Box.x1, Ink.x1 + 4 ), std::min( Box.y1, Ink.y1 + 4 ) } ),
+                                    Text, Text, nInkColour );
+    }
+
+    static CPoint Middle( CGraphicalObject* pSprite )
+    {
+        const SPosition At = pSprite->GetPosition();
+        const SSize16 Size = pSprite->GetSize();
+        return CPoint( int( At.x ) + Size.nWidth / 2, int( At.y ) + Size.nHeight / 2 );
+    }
+
+    // The mean difference (sum of the three channels) of two pictures over a
+    // box in units of the interface.
+    int Difference( const xpixels::SShot& a, const xpixels::SShot& b, const screenreader::SBox& Units )
+    {
+        const screenreader::SBox Box = screentexts::PixelBox( *_pApplication->GetGraphics(), Units );
+        long nSum = 0, n = 0;
+        for ( int y = std::max( 0, Box.y0 ); y < std::min( Box.y1, a.nHeight ); ++y )
+            for ( int x = std::max( 0, Box.x0 ); x < std::min( Box.x1, a.nWidth ); ++x, ++n )
+            {
+                const uint32_t p = a.At( x, y ), q = b.At( x, y );
+                nSum += std::abs( int( p >> 16 & 255 ) - int( q >> 16 & 255 ) ) + std::abs( int( p >> 8 & 255 ) - int( q >> 8 & 255 ) ) +
+                        std::abs( int( p & 255 ) - int( q & 255 ) );
+            }
+        return n ? int( nSum / n ) : 0;
+    }
+};
+
+TEST_P( OrdersWindowPlayThrough, TheSpringsResultsScrollInTheOrdersWindow )
+{
+    const SOrdersLook& Look = GetParam();
+    WriteSettingsFor( Look.nWidth, Look.nHeight, Look.pLanguage, "last_playername = \"Eva\"\navatar = 0\n" );
+    std::filesystem::create_directories( "saves" );
+    std::filesystem::copy_file( std::filesystem::path( PALANDRY_TEST_DIR ) / "reference" / "single_spring_1902_resolving.txt",
+                                "saves/resolving1902.txt" );
+    EXPECT_EQ( Play( [&] {
+                   LoadTheSave();
+                   ASSERT_NE( Screen(), nullptr );
+                   // The spring is played back and the retreat phase, with no
+                   // French unit to retreat, ends by itself: the fall comes.
+                   ASSERT_TRUE( RunUntil(
+                       [&] {
+                           CloseWhatIsOpen();
+                           return Game()->GetTurn() == TPalandryTime( 1, 4 );
+                       },
+                       1500, std::chrono::seconds( 180 ) ) )
+                       << ( Keep( Name( "stuck" ) ), "" ) << "the fall of 1902 comes";
+                   Frames( 3 );
+                   CloseWhatIsOpen();
+                   const CResolution& Resolution = Game()->GetResolution();
+                   ASSERT_TRUE( Resolution.Resolves( TPalandryTime( 1, 0 ) ) ) << "the spring's resolution is kept";
+
+                   // The fall: France's three units, no bar.
+                   Press( "ButtomWindow", "orderwindowtogglebutton" );
+                   Frames( 3 );
+                   auto* pList = Screen()->GetOrders()->GetOrdersList();
+                   ASSERT_NE( pList, nullptr );
+                   CScrollBar* pBar = pList->GetScrollBar();
+                   ASSERT_NE( pBar, nullptr ) << "the list has its bar";
+                   ASSERT_TRUE( pBar->GetSlider() && pBar->GetLeftButton() && pBar->GetRightButton() && pBar->GetTrack() );
+                   EXPECT_EQ( pList->GetNoOfItems(), 3 );
+                   EXPECT_TRUE( pList->GetHiddenRows().empty() );
+                   EXPECT_FALSE( pBar->GetSlider()->GetSprite()->IsVisible() ) << "rows that fit need no bar";
+                   MoveTo( CPoint( 4, _pApplication->GetScreenSize().y - 4 ) );
+                   const xpixels::SShot Fall = Keep( Name( "01_fall" ) );
+
+                   // The spring before: every power's orders, more than fit.
+                   Press( "OrderMoveWindow", "prevturn" );
+                   Frames( 3 );
+                   ASSERT_EQ( Screen()->GetOrders()->GetOrdersTime(), TPalandryTime( 1, 0 ) );
+                   ASSERT_GT( pList->GetNoOfItems(), 20 );
+                   ASSERT_FALSE( pList->GetHiddenRows().empty() ) << "more rows than the window holds";
+                   CGraphicalObject* pSlider = pBar->GetSlider()->GetSprite();
+                   CGraphicalObject* pTop = pBar->GetRightButton()->GetSprite();
+                   CGraphicalObject* pBottom = pBar->GetLeftButton()->GetSprite();
+                   ASSERT_TRUE( pSlider && pTop && pBottom );
+                   EXPECT_TRUE( pSlider->IsVisible() && pTop->IsVisible() && pBottom->IsVisible() ) << "the bar shows";
+                   // The bar stands inside the window, right of the rows.
+                   CFixedWindow* pWindow = Screen()->GetWindow( CString( "OrderMoveWindow" ) );
+                   ASSERT_NE( pWindow, nullptr );
+                   const screenreader::SBox Frame = screentexts::BoxOf( *pWindow->GetRoot()->GetFirstChild() );
+                   screenreader::SBox BarBox{ 1 << 20, 1 << 20, -( 1 << 20 ), -( 1 << 20 ) };
+                   for ( CGraphicalObject* pPart : { pSlider, pTop, pBottom } )
+                   {
+                       const screenreader::SBox Part = screentexts::BoxOf( *pPart );
+                       BarBox = { std::min( BarBox.x0, Part.x0 ), std::min( BarBox.y0, Part.y0 ), std::max( BarBox.x1, Part.x1 ),
+                                  std::max( BarBox.y1, Part.y1 ) };
+                   }
+                   EXPECT_TRUE( BarBox.x0 >= Frame.x0 && BarBox.x1 <= Frame.x1 && BarBox.y0 >= Frame.y0 && BarBox.y1 <= Frame.y1 )
+                       << "the bar at " << BarBox.x0 << "," << BarBox.y0 << "-" << BarBox.x1 << "," << BarBox.y1 << " in the window at "
+                       << Frame.x0 << "," << Frame.y0 << "-" << Frame.x1 << "," << Frame.y1;
+                   int nRowsRight = 0;
+                   for ( CCurrentOrderOption* pRow : pList->GetItems() )
+                       nRowsRight = std::max( nRowsRight, int( pRow->GetPosition().x ) );
+                   EXPECT_GT( BarBox.x0, nRowsRight ) << "right of the rows";
+                   // Drawn over the window's ground: the bar's place in the
+                   // window's pixels differs from the fall's, where it stood
+                   // hidden.
+                   MoveTo( CPoint( 4, _pApplication->GetScreenSize().y - 4 ) );
+                   xpixels::SShot Spring = Keep( Name( "02_spring_every_power" ) );
+                   EXPECT_GT( Difference( Fall, Spring, BarBox ), 20 ) << "the bar shows in the window's pixels";
+
+                   // The rows of France's fleet and of Germany's army in
+                   // Livonia: failed and dislodged.
+                   const auto RowOf = [&]( const char* pProvince ) -> CCurrentOrderOption* {
+                       const CString Place =
+                           Game()->GetMap()->FindProvinceByName( CString( pProvince ) )->GetScreenName().GetText( Language() );
+                       for ( CCurrentOrderOption* pRow : pList->GetItems() )
+                           if ( pRow->GetLocationBox() && pRow->GetLocationBox()->GetText() == Place )
+                               return pRow;
+                       return nullptr;
+                   };
+                   const auto Shown = [&]( CCurrentOrderOption* pRow ) {
+                       const auto& Hidden = pList->GetHiddenRows();
+                       return std::find( Hidden.begin(), Hidden.end(), static_cast<CListOptionInterface*>( pRow ) ) == Hidden.end();
+                   };
+                   CCurrentOrderOption* pFailed = RowOf( "mao" );
+                   CCurrentOrderOption* pDislodged = RowOf( "lvn" );
+                   ASSERT_TRUE( pFailed && pDislodged );
+                   ASSERT_TRUE( pFailed->GetResultBox() && pDislodged->GetResultBox() );
+                   EXPECT_EQ( pFailed->GetResultBox()->GetText(), Said( "Failed" ) );
+                   EXPECT_EQ( pDislodged->GetResultBox()->GetText(), Said( "Dislodged" ) );
+
+                   // The wheel over the rows scrolls them down, and the map
+                   // stays where it is.
+                   const CVector3 Eye = Screen()->GetCameraView()->GetMapCamera().GetEye();
+                   CCurrentOrderOption* pFirst = pList->GetItems().front();
+                   EXPECT_TRUE( Shown( pFirst ) );
+                   MoveTo( Middle( pFirst->GetFlag() ) );
+                   for ( int i = 0; i < 4 && Shown( pFirst ); ++i )
+                   {
+                       PlatformInjectWheel( Window(), -1 );
+                       Frames( 2 );
+                   }
+                   EXPECT_FALSE( Shown( pFirst ) ) << "the wheel scrolls the rows";
+                   EXPECT_GT( pBar->GetValue(), 0.0f );
+                   EXPECT_NEAR( Screen()->GetCameraView()->GetMapCamera().GetEye().y, Eye.y, 0.001 ) << "the map did not zoom";
+                   // The top arrow scrolls back up.
+                   for ( int i = 0; i < 10 && !Shown( pFirst ); ++i )
+                       ClickSprite( pTop );
+                   EXPECT_TRUE( Shown( pFirst ) ) << "the top arrow scrolls up to the first row";
+                   EXPECT_FLOAT_EQ( pBar->GetValue(), 0.0f );
+                   // The bottom arrow scrolls down.
+                   ClickSprite( pBottom );
+                   EXPECT_GT( pBar->GetValue(), 0.0f ) << "the bottom arrow scrolls down";
+                   // The slider dragged to the end of its track: the last row
+                   // shows.
+                   DragBetween( Middle( pSlider ), CPoint( Middle( pSlider ).x, Middle( pBottom ).y + 40 ) );
+                   EXPECT_FLOAT_EQ( pBar->GetValue(), 1.0f ) << "the slider dragged to the end";
+                   EXPECT_TRUE( Shown( static_cast<CCurrentOrderOption*>( pList->GetItems().back() ) ) ) << "the last row shows";
+
+                   // Each of the two rows scrolled into the window and read
+                   // from its pixels.
+                   for ( CCurrentOrderOption* pRow : { pFailed, pDislodged } )
+                   {
+                       ClickSprite( pTop );
+                       for ( int i = 0; i < 40 && !Shown( pRow ); ++i )
+                           ClickSprite( Shown( pList->GetItems().front() ) || pBar->GetValue() <= 0.0f ? pBottom : pTop );
+                       ASSERT_TRUE( Shown( pRow ) ) << screentexts::Utf8( pRow->GetResultBox()->GetText() );
+                       MoveTo( CPoint( 4, _pApplication->GetScreenSize().y - 4 ) );
+                       const std::string Step = pRow == pFailed ? "03_failed" : "04_dislodged";
+                       const xpixels::SShot Picture = Keep( Name( Step.c_str() ) );
+                       const screenreader::SJudgement Judged = Read( pRow->GetResultBox(), Picture );
+                       EXPECT_EQ( Judged.eVerdict, screenreader::EVerdict::WHOLE )
+                           << screentexts::Utf8( pRow->GetResultBox()->GetText() ) << " read \"" << Judged.Read << "\"";
+                   }
+                   Press( "OrderMoveWindow", "CloseButton" );
+                   Frames( 3 );
+
+                   PlatformInjectClose( Window() );
+                   Frames( 1 );
+               } ),
+               CLIENT_EXIT_OK );
+}
+
+INSTANTIATE_TEST_SUITE_P( Sizes, OrdersWindowPlayThrough,
+                          ::testing::Values( SOrdersLook{ 1024, 768, "german" }, SOrdersLook{ 1920, 1080, "english" } ),
+                          []( const ::testing::TestParamInfo<SOrdersLook>& Info ) {
+                              return std::string( Info.param.pLanguage ) + std::to_string( Info.param.nWidth );
+                          } );
+} // namespace
