@@ -291,7 +291,9 @@ void CMapController::Update()
     if ( _pMouse && _pKeyboard )
     {
         _pGui->Update( *_pMouse, *_pKeyboard, CKeyEvent() );
-        _pViews->pTooltips->UpdateObjectTooltip();
+        _pViews->pTooltips->UpdateObjectTooltip( [this]( CPoint At ) {
+            return GetGraphicalMap() ? GetGraphicalMap()->PickProvince( float( At.x ), float( At.y ), GetCamera() ) : nullptr;
+        } );
         // Esc that no dialog took: the order menu closes, or else the
         // game menu opens (or closes).
         if ( _pGui->WasEscapeUnused() )

@@ -1,4 +1,4 @@
-// The orders window as a player meets it, on
+// The orders window and the map's own tooltips as a player meets them, on
 // the game's X window: a saved game of the spring of 1902 whose orders are
 // being resolved (France's fleet kept out of the English Channel, Germany's
 // army in Livonia driven out by Russia's supported attack) is loaded and
@@ -6,7 +6,8 @@
 // power's orders of the spring with what came of each, more rows than fit:
 // its scroll bar shows and answers the wheel, its arrows and a drag of its
 // slider, and "Failed" and "Dislodged" are read back from the window's
-// pixels.
+// pixels. Then the pointer rests on a province and on supply centres of the
+// map, and their tooltips are read.
 
 #include "personplay.h"
 
@@ -21,11 +22,13 @@
 #include "gamemodel/province.h"
 #include "gui/buttondrag.h"
 #include "gui/buttonstandard.h"
+#include "gui/hovertooltip.h"
 #include "gui/listbox.h"
 #include "gui/scrollbar.h"
 #include "gui/textbox.h"
 #include "map3d/mapcamera.h"
 #include "mapscreen/cameraview.h"
+#include "mapscreen/objecttooltipview.h"
 #include "mapscreen/orderswindowview.h"
 #include "markers/currentorderrow.h"
 #include "markers/resolutiondirector.h"
@@ -140,9 +143,50 @@ protected:
             }
         return n ? int( nSum / n ) : 0;
     }
+
+    // The tooltip that shows once the pointer has rested on the point
+    // (empty when none does), waited for frame by frame.
+    std::string TooltipAt( CPoint At )
+    {
+        MoveTo( At );
+        const auto Shown = [&]() -> CTextBox* {
+            CHoverTooltip* pTip = Screen()->GetTooltips()->GetObjectTooltipBox();
+            CTextBox* pBox = pTip ? pTip->GetBox() : nullptr;
+            if ( !pBox || !pBox->IsTextShown() || !pBox->GetSprite() || !pBox->GetSprite()->IsVisible() )
+                return nullptr;
+            return pBox;
+        };
+        Frames( 2 );
+        const auto Until = std::chrono::steady_clock::now() + std::chrono::milliseconds( 5000 );
+        while ( !Shown() && std::chrono::steady_clock::now() < Until )
+            Frames( 1 );
+        CTextBox* pBox = Shown();
+        return pBox ? pBox->GetText().GetCharPtr() : std::string();
+    }
+
+    // A point of the province where nothing that explains itself lies (a
+    // unit): a point of a ring around its middle that the map picks as the
+    // province.
+    CPoint OnProvince( const char* pName )
+    {
+        TProvince* pProvince = Game()->GetMap()->FindProvinceByName( CString( pName ) );
+        const CPoint Centre = On( pName );
+        for ( int r = 6; r < 60; r += 6 )
+            for ( int k = 0; k < 8; ++k )
+            {
+                const CPoint At( Centre.x + int( r * std::cos( k * 0.785 ) ), Centre.y + int( r * std::sin( k * 0.785 ) ) );
+                if ( Screen()->GetGraphicalMap()->PickProvince( float( At.x ), float( At.y ), Screen()->GetCamera() ) != pProvince )
+                    continue;
+                MoveTo( At );
+                Frames( 2 );
+                if ( Screen()->GetTooltips()->GetObjectTooltip( _pApplication->GetGameGui()->GetActiveObject() ).IsEmpty() )
+                    return At;
+            }
+        return Centre;
+    }
 };
 
-TEST_P( OrdersWindowPlayThrough, TheSpringsResultsScrollInTheOrdersWindow )
+TEST_P( OrdersWindowPlayThrough, TheSpringsResultsScrollAndTheMapExplainsItsProvinces )
 {
     const SOrdersLook& Look = GetParam();
     WriteSettingsFor( Look.nWidth, Look.nHeight, Look.pLanguage, "last_playername = \"Eva\"\navatar = 0\n" );
@@ -283,6 +327,44 @@ TEST_P( OrdersWindowPlayThrough, TheSpringsResultsScrollInTheOrdersWindow )
                    Press( "OrderMoveWindow", "CloseButton" );
                    Frames( 3 );
 
+                   // The map explains its provinces: a province by its name,
+                   // a supply centre as one, held by France or by nobody.
+                   struct SPlace
+                   {
+                       const char* pProvince;
+                       const char* pHolder;
+                   };
+                   for ( const SPlace& Place : { SPlace{ "bur", nullptr }, SPlace{ "mar", "France" }, SPlace{ "tun", nullptr } } )
+                   {
+                       SCOPED_TRACE( Place.pProvince );
+                       TProvince* pProvince = Game()->GetMap()->FindProvinceByName( CString( Place.pProvince ) );
+                       ASSERT_NE( pProvince, nullptr );
+                       const CPoint At = OnProvince( Place.pProvince );
+                       const CPoint Size = _pApplication->GetScreenSize();
+                       ASSERT_TRUE( At.x > 0 && At.y > 0 && At.x < Size.x && At.y < Size.y ) << "in sight";
+                       const std::string Tip = TooltipAt( At );
+                       const std::string Named = screentexts::Utf8( pProvince->GetScreenName().GetText( Language() ) );
+                       if ( !pProvince->IsSupplyCenter() )
+                       {
+                           EXPECT_EQ( Tip, Named ) << "a province that is no supply centre says its name";
+                       }
+                       else
+                       {
+                           EXPECT_EQ( Tip.rfind( Named, 0 ), 0u ) << "\"" << Tip << "\" begins with the name " << Named;
+                           EXPECT_GT( Tip.size(), Named.size() + 8 ) << "\"" << Tip << "\": a supply centre says so";
+                           for ( TNation* pNation : Game()->GetMap()->GetNations() )
+                           {
+                               const std::string Nation = screentexts::Utf8( pNation->GetScreenName().GetText( Language() ) );
+                               const bool bHolder = Place.pHolder && pNation->GetName() == CString( Place.pHolder );
+                               EXPECT_EQ( Tip.find( Nation ) != std::string::npos, bHolder ) << "\"" << Tip << "\" and " << Nation;
+                           }
+                       }
+                       CTextBox* pBox = Screen()->GetTooltips()->GetObjectTooltipBox()->GetBox();
+                       ASSERT_NE( pBox, nullptr );
+                       const xpixels::SShot Picture = Keep( Name( ( std::string( "05_tooltip_" ) + Place.pProvince ).c_str() ) );
+                       const screenreader::SJudgement Judged = Read( pBox, Picture );
+                       EXPECT_EQ( Judged.eVerdict, screenreader::EVerdict::WHOLE ) << "\"" << Tip << "\" read \"" << Judged.Read << "\"";
+                   }
                    PlatformInjectClose( Window() );
                    Frames( 1 );
                } ),
