@@ -293,7 +293,13 @@ TEST_P( OrdersWindowPlayThrough, TheSpringsResultsScrollAndTheMapExplainsItsProv
                        Frames( 2 );
                    }
                    EXPECT_FALSE( Shown( pFirst ) ) << "the wheel scrolls the rows";
-                   EXPECT_GT( pBar->GetValue(), 0.0f );
+                   const float fDown = pBar->GetValue();
+                   EXPECT_GT( fDown, 0.0f );
+                   // A notch back up scrolls them up a step, and the map
+                   // does not zoom in under the window.
+                   PlatformInjectWheel( Window(), 1 );
+                   Frames( 2 );
+                   EXPECT_LT( pBar->GetValue(), fDown ) << "the wheel scrolls the rows back up";
                    EXPECT_NEAR( Screen()->GetCameraView()->GetMapCamera().GetEye().y, Eye.y, 0.001 ) << "the map did not zoom";
                    // The top arrow scrolls back up.
                    for ( int i = 0; i < 10 && !Shown( pFirst ); ++i )
@@ -372,7 +378,8 @@ TEST_P( OrdersWindowPlayThrough, TheSpringsResultsScrollAndTheMapExplainsItsProv
 }
 
 INSTANTIATE_TEST_SUITE_P( Sizes, OrdersWindowPlayThrough,
-                          ::testing::Values( SOrdersLook{ 1024, 768, "german" }, SOrdersLook{ 1920, 1080, "english" } ),
+                          ::testing::Values( SOrdersLook{ 1024, 768, "german" }, SOrdersLook{ 1920, 1080, "english" },
+                                             SOrdersLook{ 2560, 1440, "german" } ),
                           []( const ::testing::TestParamInfo<SOrdersLook>& Info ) {
                               return std::string( Info.param.pLanguage ) + std::to_string( Info.param.nWidth );
                           } );
