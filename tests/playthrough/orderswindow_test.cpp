@@ -272,27 +272,36 @@ TEST_P( OrdersWindowPlayThrough, TheSpringsResultsScrollAndTheMapExplainsItsProv
                    };
                    const auto Shown = [&]( CCurrentOrderOption* pRow ) {
                        const auto& Hidden = pList->GetHiddenRows();
-                       return std::find( Hidden.begin(), Hidden.end(), static_cast<CListOptionInterface*>( pRow ) ) == Hidden.end();
+                       return pRow &&
+                              std::find( Hidden.begin(), Hidden.end(), static_cast<CListOptionInterface*>( pRow ) ) == Hidden.end();
                    };
-                   CCurrentOrderOption* pFailed = RowOf( "mao" );
-                   CCurrentOrderOption* pDislodged = RowOf( "lvn" );
-                   ASSERT_TRUE( pFailed && pDislodged );
-                   ASSERT_TRUE( pFailed->GetResultBox() && pDislodged->GetResultBox() );
-                   EXPECT_EQ( pFailed->GetResultBox()->GetText(), Said( "Failed" ) );
-                   EXPECT_EQ( pDislodged->GetResultBox()->GetText(), Said( "Dislodged" ) );
+                   // (The rows are made anew whenever the world changes:
+                   // each is looked up where it is used.)
+                   struct SResult
+                   {
+                       const char* pProvince;
+                       const char* pResult;
+                       const char* pStep;
+                   };
+                   const SResult Results[] = { { "mao", "Failed", "03_failed" }, { "lvn", "Dislodged", "04_dislodged" } };
+                   for ( const SResult& Result : Results )
+                   {
+                       ASSERT_TRUE( RowOf( Result.pProvince ) && RowOf( Result.pProvince )->GetResultBox() ) << Result.pProvince;
+                       EXPECT_EQ( RowOf( Result.pProvince )->GetResultBox()->GetText(), Said( Result.pResult ) );
+                   }
+                   const auto First = [&] { return pList->GetItems().front(); };
 
                    // The wheel over the rows scrolls them down, and the map
                    // stays where it is.
                    const CVector3 Eye = Screen()->GetCameraView()->GetMapCamera().GetEye();
-                   CCurrentOrderOption* pFirst = pList->GetItems().front();
-                   EXPECT_TRUE( Shown( pFirst ) );
-                   MoveTo( Middle( pFirst->GetFlag() ) );
-                   for ( int i = 0; i < 4 && Shown( pFirst ); ++i )
+                   EXPECT_TRUE( Shown( First() ) );
+                   MoveTo( Middle( First()->GetFlag() ) );
+                   for ( int i = 0; i < 4 && Shown( First() ); ++i )
                    {
                        PlatformInjectWheel( Window(), -1 );
                        Frames( 2 );
                    }
-                   EXPECT_FALSE( Shown( pFirst ) ) << "the wheel scrolls the rows";
+                   EXPECT_FALSE( Shown( First() ) ) << "the wheel scrolls the rows";
                    const float fDown = pBar->GetValue();
                    EXPECT_GT( fDown, 0.0f );
                    // A notch back up scrolls them up a step, and the map
@@ -302,9 +311,9 @@ TEST_P( OrdersWindowPlayThrough, TheSpringsResultsScrollAndTheMapExplainsItsProv
                    EXPECT_LT( pBar->GetValue(), fDown ) << "the wheel scrolls the rows back up";
                    EXPECT_NEAR( Screen()->GetCameraView()->GetMapCamera().GetEye().y, Eye.y, 0.001 ) << "the map did not zoom";
                    // The top arrow scrolls back up.
-                   for ( int i = 0; i < 10 && !Shown( pFirst ); ++i )
+                   for ( int i = 0; i < 10 && !Shown( First() ); ++i )
                        ClickSprite( pTop );
-                   EXPECT_TRUE( Shown( pFirst ) ) << "the top arrow scrolls up to the first row";
+                   EXPECT_TRUE( Shown( First() ) ) << "the top arrow scrolls up to the first row";
                    EXPECT_FLOAT_EQ( pBar->GetValue(), 0.0f );
                    // The bottom arrow scrolls down.
                    ClickSprite( pBottom );
@@ -313,22 +322,24 @@ TEST_P( OrdersWindowPlayThrough, TheSpringsResultsScrollAndTheMapExplainsItsProv
                    // shows.
                    DragBetween( Middle( pSlider ), CPoint( Middle( pSlider ).x, Middle( pBottom ).y + 40 ) );
                    EXPECT_FLOAT_EQ( pBar->GetValue(), 1.0f ) << "the slider dragged to the end";
-                   EXPECT_TRUE( Shown( static_cast<CCurrentOrderOption*>( pList->GetItems().back() ) ) ) << "the last row shows";
+                   EXPECT_TRUE( Shown( pList->GetItems().back() ) ) << "the last row shows";
 
-                   // Each of the two rows scrolled into the window and read
-                   // from its pixels.
-                   for ( CCurrentOrderOption* pRow : { pFailed, pDislodged } )
+                   // Each of the two rows scrolled into the window from the
+                   // top, a step of the bottom arrow at a time, and read from
+                   // the window's pixels.
+                   for ( const SResult& Result : Results )
                    {
-                       ClickSprite( pTop );
-                       for ( int i = 0; i < 40 && !Shown( pRow ); ++i )
-                           ClickSprite( Shown( pList->GetItems().front() ) || pBar->GetValue() <= 0.0f ? pBottom : pTop );
-                       ASSERT_TRUE( Shown( pRow ) ) << screentexts::Utf8( pRow->GetResultBox()->GetText() );
+                       for ( int i = 0; i < 40 && pBar->GetValue() > 0.0f; ++i )
+                           ClickSprite( pTop );
+                       for ( int i = 0; i < 40 && !Shown( RowOf( Result.pProvince ) ); ++i )
+                           ClickSprite( pBottom );
+                       ASSERT_TRUE( Shown( RowOf( Result.pProvince ) ) ) << Result.pResult << " scrolled into the window";
                        MoveTo( CPoint( 4, _pApplication->GetScreenSize().y - 4 ) );
-                       const std::string Step = pRow == pFailed ? "03_failed" : "04_dislodged";
-                       const xpixels::SShot Picture = Keep( Name( Step.c_str() ) );
-                       const screenreader::SJudgement Judged = Read( pRow->GetResultBox(), Picture );
+                       const xpixels::SShot Picture = Keep( Name( Result.pStep ) );
+                       CTextBox* pBox = RowOf( Result.pProvince )->GetResultBox();
+                       const screenreader::SJudgement Judged = Read( pBox, Picture );
                        EXPECT_EQ( Judged.eVerdict, screenreader::EVerdict::WHOLE )
-                           << screentexts::Utf8( pRow->GetResultBox()->GetText() ) << " read \"" << Judged.Read << "\"";
+                           << screentexts::Utf8( pBox->GetText() ) << " read \"" << Judged.Read << "\"";
                    }
                    Press( "OrderMoveWindow", "CloseButton" );
                    Frames( 3 );
