@@ -64,7 +64,8 @@ set(PALANDRY_UNITY_ALONE
   tests/markers/unitmarker_test.cpp
   tests/platform/streammusic_test.cpp
   tests/playthrough/screenreader_test.cpp
-  tests/playthrough/interfacescale_test.cpp)
+  tests/playthrough/interfacescale_test.cpp
+  tests/playthrough/orderswindow_test.cpp)
 
 # The libraries' unity batches, and the library sources that compile on
 # their own: those whose file-scope helpers share a name with another source

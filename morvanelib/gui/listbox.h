@@ -13,6 +13,7 @@
 //   lays itself out again whenever its selection changes.
 // The row type T derives from CListOption and CListOptionInterface.
 
+#include <algorithm>
 #include <cstdint>
 #include <type_traits>
 #include <vector>
@@ -25,8 +26,7 @@
 #include "gui/guiobject.h"
 #include "gui/orientation.h"
 #include "gui/scrollbar.h"
-
-class CInputDevice;
+#include "system/inputdevice.h"
 
 class CListOptionInterface
 {
@@ -382,12 +382,51 @@ public:
     CScrollBar* GetScrollBar() const { return _pScrollBar.Get(); }
     const std::vector<CListOptionInterface*>& GetHiddenRows() const { return _Hidden; }
 
+    // The bar stands along the list's right edge.
     void SetPosition( CPoint16 Position ) override
     {
         const CPoint16 Anchor = AnchorListBoxPosition( Position, this->_Size, this->GetAnchor() );
         if ( CScrollBar* pBar = _pScrollBar.Get() )
             pBar->SetPosition( CShortPair( static_cast<int16_t>( Anchor.x + this->_Size.x ), Anchor.y ) );
         CListBox<T>::SetPosition( Position );
+    }
+    // The rows and the bar over whatever was put on the screen since.
+    void AttachToLayer() override
+    {
+        CListBox<T>::AttachToLayer();
+        if ( CScrollBar* pBar = _pScrollBar.Get() )
+            pBar->Raise();
+    }
+    // The wheel over the list (or its bar) scrolls it, a step of the bar for
+    // each update the wheel turned in, while there are rows to scroll.
+    void Update( CInputDevice& Mouse ) override
+    {
+        CListBox<T>::Update( Mouse );
+        CScrollBar* pBar = _pScrollBar.Get();
+        CMouse* pMouse = dynamic_cast<CMouse*>( &Mouse );
+        if ( !pBar || !pMouse || _Hidden.empty() )
+            return;
+        const int nWheel = pMouse->GetWheelDelta();
+        if ( nWheel == 0 || !IsUnder( Mouse.GetPosition() ) )
+            return;
+        const CDiscreteRange Range = pBar->GetRange();
+        const CFixed Step = nWheel > 0 ? -Range.GetStep() : Range.GetStep();
+        const CFixed Value = std::clamp( CFixed( pBar->GetValue() ) + Step, Range.GetMinimum(), Range.GetMaximum() );
+        pBar->SetValueFixed( Value );
+    }
+    // Whether a point lies over the list or its bar.
+    bool IsUnder( CPoint Point ) const
+    {
+        const CPoint16 Start = this->GetAnchoredPosition();
+        const int nBar = _pScrollBar.Get() ? _pScrollBar.Get()->GetWidth() : 0;
+        return Point.x >= Start.x && Point.y >= Start.y && Point.x < Start.x + this->_Size.x + nBar &&
+               Point.y < Start.y + this->_Size.y;
+    }
+    // Back to the first rows.
+    void ScrollToTop()
+    {
+        if ( CScrollBar* pBar = _pScrollBar.Get() )
+            pBar->SetValueFixed( pBar->GetRange().GetMinimum() );
     }
     void Show() override
     {
@@ -410,33 +449,32 @@ public:
         if ( CScrollBar* pBar = _pScrollBar.Get() )
             pBar->Close();
     }
-    void SetLayer( CGraphicalObjectInterface* pLayer ) override
-    {
-        CListBox<T>::SetLayer( pLayer );
-        if ( CScrollBar* pBar = _pScrollBar.Get() )
-            pBar->SetLayer( pLayer );
-    }
+    // The bar, as the rows, stands at screen positions: it keeps to the
+    // sprite layer (under a window's root it would be moved by the window's
+    // corner, off the screen) and is raised over the window with the rows.
+    void SetLayer( CGraphicalObjectInterface* pLayer ) override { CListBox<T>::SetLayer( pLayer ); }
 
     // A scrolling list's ground covers the whole list, scrolled or not.
+    // Rows that do not all fit are shown from the one the bar points at, as
+    // many whole rows as fit (rows may differ in height); at the bar's end
+    // the last rows show.
     void Layout() override
     {
         CListBox<T>::Layout();
         this->SetBackgroundSize( this->_Size.x, this->_Size.y );
         CScrollBar* pBar = _pScrollBar.Get();
-        if ( this->_pLayer && pBar )
-            pBar->SetLayer( this->_pLayer );
         _Hidden.clear();
         const CPoint16 Start = this->GetAnchoredPosition();
         const int nX = Start.x + this->_nBorder;
         int nY = Start.y + this->_nBorder;
+        const int nBottom = Start.y + this->_Size.y - this->_nBorder;
         const int n = static_cast<int>( this->_Rows.size() );
-        if ( n == 0 )
-            return;
-        const int nRowHeight = this->_Rows.front()->GetSize().y;
         const int nStep = this->_nStep;
-        const int nNeeded = n * nRowHeight + ( nStep > 0 ? ( nStep - 1 ) * n : 0 );
-        const int nAvailable = this->_Size.y - this->_nBorder;
-        if ( nNeeded <= nAvailable )
+        const auto Height = [&]( int i ) { return nStep + this->_Rows[static_cast<size_t>( i )]->GetSize().y; };
+        int nNeeded = 0;
+        for ( int i = 0; i < n; ++i )
+            nNeeded += Height( i );
+        if ( nY + nNeeded <= nBottom )
         {
             if ( _bHideBar && pBar )
                 pBar->Hide();
@@ -450,26 +488,37 @@ public:
         }
         if ( pBar )
             pBar->Show();
-        int nVisible = nRowHeight + nStep > 0 ? nAvailable / ( nRowHeight + nStep ) : n;
-        int nBudget = n - nVisible;
-        const float fValue = pBar ? pBar->GetValue() : 0.0f;
-        for ( int i = 1; i <= n; ++i )
+        // The first row of the last rows that fit together.
+        int nLastFirst = n - 1;
+        for ( int i = n - 1, nUsed = 0; i >= 0; --i )
         {
-            CListOptionInterface* pRow = this->_Rows[static_cast<size_t>( i - 1 )];
-            const float fFraction = static_cast<float>( i ) / static_cast<float>( n );
-            if ( ( fValue < fFraction && nVisible > 0 ) || nBudget <= 0 )
-            {
-                this->PlaceRow( pRow, nX, nY );
-                --nVisible;
-                if ( _bShowRows )
-                    pRow->Show();
-            }
-            else
+            nUsed += Height( i );
+            if ( nY + nUsed > nBottom )
+                break;
+            nLastFirst = i;
+        }
+        // How far down the bar stands, from 0 at its top to 1 at its end.
+        float fValue = 0.0f;
+        if ( pBar )
+        {
+            const float fMin = pBar->GetRange().GetMinimum().ToFloat(), fMax = pBar->GetRange().GetMaximum().ToFloat();
+            fValue = fMax > fMin ? std::clamp( ( pBar->GetValue() - fMin ) / ( fMax - fMin ), 0.0f, 1.0f ) : 0.0f;
+        }
+        const int nFirst = std::clamp( static_cast<int>( fValue * static_cast<float>( nLastFirst ) + 0.5f ), 0, nLastFirst );
+        bool bFull = false;
+        for ( int i = 0; i < n; ++i )
+        {
+            CListOptionInterface* pRow = this->_Rows[static_cast<size_t>( i )];
+            bFull = bFull || ( i >= nFirst && nY + Height( i ) > nBottom );
+            if ( i < nFirst || bFull )
             {
                 pRow->Hide();
                 _Hidden.push_back( pRow );
-                --nBudget;
+                continue;
             }
+            this->PlaceRow( pRow, nX, nY );
+            if ( _bShowRows )
+                pRow->Show();
         }
     }
 

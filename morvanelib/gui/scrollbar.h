@@ -174,6 +174,9 @@ public:
     // The value at a pixel along the bar, snapped to the nearest listed one.
     void Recalculate( int nPixel );
     int GetTravel() const;
+    // The bar's width and height.
+    int GetWidth() const { return _nWidth; }
+    int GetHeight() const { return _nHeight; }
     int GetSliderPixel() const;
 
     void OnSliderDrag();

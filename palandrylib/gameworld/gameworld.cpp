@@ -62,6 +62,13 @@ CGameWorld::CGameWorld( Match* pMatch, const CString& SessionName, int nState )
         // A game loaded while a resolution was being watched goes on with
         // that resolution.
         _bResolutionPending = _pMatch->GetTurn().GetPhaseKind() == TPalandryTime::RESOLUTION_KIND;
+        // The computer players have no playback to watch: they are done with
+        // it (they say so with their orders, which were given before the
+        // save), and the people's word alone ends it.
+        if ( _bResolutionPending )
+            for ( TParticipant* pParticipant : _pMatch->GetParticipants() )
+                if ( pParticipant->GetPlayer() && pParticipant->GetPlayer()->GetType() == PLAYERTYPE_COMPUTER )
+                    pParticipant->SetResolveReady( true );
         if ( _pMatch->HasMap() )
             for ( TParticipant* pParticipant : _pMatch->GetParticipants() )
                 if ( GetNoOfSupplyCenters( pParticipant->GetNation(), GetTurn() ) > 0 )

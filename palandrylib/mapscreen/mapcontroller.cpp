@@ -284,14 +284,18 @@ void CMapController::Update()
         // The speeds the player set on the settings screen.
         const CGameSettings* pSettings =
             _pApplication && _pApplication->GetGameSettings() ? _pApplication->GetGameSettings() : GetSettings();
+        // The wheel over the orders window's list scrolls the list, not the
+        // map.
         _pViews->pCamera->Update( fNow, SCameraSpeeds( pSettings->scroll_speed, pSettings->camera_rotation_speed, pSettings->zoom_speed ),
-                          _pKeyboard, _pMouse, _pPointer );
+                          _pKeyboard, _pViews->pOrders->TakesWheel( _pMouse ) ? nullptr : _pMouse, _pPointer );
     }
     _pStage->SelectSeasonLight( fNow );
     if ( _pMouse && _pKeyboard )
     {
         _pGui->Update( *_pMouse, *_pKeyboard, CKeyEvent() );
-        _pViews->pTooltips->UpdateObjectTooltip();
+        _pViews->pTooltips->UpdateObjectTooltip( [this]( CPoint At ) {
+            return GetGraphicalMap() ? GetGraphicalMap()->PickProvince( float( At.x ), float( At.y ), GetCamera() ) : nullptr;
+        } );
         // Esc that no dialog took: the order menu closes, or else the
         // game menu opens (or closes).
         if ( _pGui->WasEscapeUnused() )

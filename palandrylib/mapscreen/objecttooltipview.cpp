@@ -7,14 +7,21 @@
 
 #include "foundation/internationalizedtext.h"
 #include "gamemodel/gamemodeltext.h"
+#include "adjudication/match.h"
+#include "gamemodel/map.h"
 #include "gamemodel/nation.h"
+#include "gamemodel/province.h"
+#include "gameworld/gameworld.h"
 #include "gui/gui.h"
 #include "gui/3dbutton.h"
 #include "gui/hovertooltip.h"
 #include "gui/listbox.h"
 #include "gui/textbox.h"
 #include "markers/draggableitem.h"
+#include "markers/mapmarker.h"
 #include "markers/markercontroller.h"
+#include "negotiation/expressions.h"
+#include "negotiation/expressionset.h"
 #include "panels/avataroption.h"
 #include "panels/graphicalconversation.h"
 #include "panels/ingamepanels.h"
@@ -64,7 +71,27 @@ CString CObjectTooltipView::GetObjectTooltip( CGuiObject* pObject ) const
     return CString();
 }
 
-void CObjectTooltipView::UpdateObjectTooltip()
+CString CObjectTooltipView::GetProvinceTooltip( const TProvince* pProvince ) const
+{
+    if ( !pProvince || pProvince == TMap::GetNullProvince() )
+        return CString();
+    const CString Name = pProvince->GetScreenName().GetText( GetScreenLanguage() );
+    if ( !pProvince->IsSupplyCenter() )
+        return Name;
+    const TNation* pHolder = nullptr;
+    if ( Match* pMatch = _pGameWorld ? _pGameWorld->GetMatch() : nullptr )
+        for ( const CSupplyCenterOwnershipExpression& Owner : pMatch->GetTruth().GetSupplyCenterOwnerships() )
+            if ( Owner.GetProvince() == pProvince && Owner.GetNation() && Owner.GetNation() != TNation::Null() )
+                pHolder = Owner.GetNation();
+    CInternationalizedText Text =
+        CString( CONTEXT ).Localise( CString( pHolder ? "$province$: supply centre held by $nation$" : "$province$: supply centre, not yet held" ) );
+    Text.SetTextArgument( CString( "province" ), pProvince->GetScreenName() );
+    if ( pHolder )
+        Text.SetTextArgument( CString( "nation" ), pHolder->GetScreenName() );
+    return Text.GetText( GetScreenLanguage() );
+}
+
+void CObjectTooltipView::UpdateObjectTooltip( const std::function<TProvince*( CPoint )>& PickProvince )
 {
     CInputDevice* pMouse = _Host.GetMouse();
     CMarkerController* pMarkers = _Host.GetMarkers();
@@ -77,7 +104,20 @@ void CObjectTooltipView::UpdateObjectTooltip()
     }
     // Nothing over a drag or an open menu.
     const bool bBusy = pMarkers && ( pMarkers->GetDraggedItem() || pMarkers->IsCommandMenuOpen() );
-    const CString Text = bBusy ? CString() : GetObjectTooltip( _pGui->GetActiveObject() );
+    CGuiObject* pActive = _pGui->GetActiveObject();
+    CString Text = bBusy ? CString() : GetObjectTooltip( pActive );
+    // Over the map (or a marker on it that says nothing), clear of every
+    // window and panel: the province there.
+    if ( Text.IsEmpty() && !bBusy && PickProvince && ( !pActive || dynamic_cast<CMapMarker*>( pActive ) ) )
+    {
+        const CPoint At = pMouse->GetPosition();
+        bool bCovered = false;
+        for ( const CRect16& Rect : _pGui->GetCoveredRects() )
+            bCovered = bCovered || ( At.x >= Rect._Position.x && At.x < Rect._Position.x + Rect._Size.x &&
+                                     At.y >= Rect._Position.y && At.y < Rect._Position.y + Rect._Size.y );
+        if ( !bCovered )
+            Text = GetProvinceTooltip( PickProvince( At ) );
+    }
     if ( Text.IsEmpty() || Text != _ObjectTooltipText )
         _pObjectTooltip->Rest();
     _ObjectTooltipText = Text;

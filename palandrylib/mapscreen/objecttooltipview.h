@@ -7,6 +7,7 @@
 // their markers, and the rulers' portraits. One tooltip, over whatever the
 // pointer rests on.
 
+#include <functional>
 #include <memory>
 
 #include "foundation/string.h"
@@ -14,6 +15,7 @@
 
 class CGuiObject;
 class CHoverTooltip;
+class TProvince;
 
 class CObjectTooltipView : public CGameScreenView
 {
@@ -26,7 +28,12 @@ public:
     CString GetObjectTooltip( CGuiObject* pObject ) const;
     CHoverTooltip* GetObjectTooltipBox() const { return _pObjectTooltip.get(); }
     // Each frame, after the GUI's update: the tooltip follows the pointer.
-    void UpdateObjectTooltip();
+    // Over the map itself, the province the picker finds under the pointer
+    // explains itself.
+    void UpdateObjectTooltip( const std::function<TProvince*( CPoint )>& PickProvince = {} );
+    // A province's tooltip: its name in the player's language and, for a
+    // supply centre, that it is one and who holds it.
+    CString GetProvinceTooltip( const TProvince* pProvince ) const;
 
 private:
     // The one tooltip over things that are no buttons, and its text.

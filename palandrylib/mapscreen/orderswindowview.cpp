@@ -21,6 +21,7 @@
 #include "negotiation/expressions.h"
 #include "negotiation/expressionset.h"
 #include "negotiation/language.h"
+#include "system/inputdevice.h"
 
 void COrdersWindowView::Close()
 {
@@ -77,6 +78,8 @@ void COrdersWindowView::ShowOrdersWindow( bool bShow )
         // window came to the front were drawn under its ground.
         if ( _pOrdersWindow )
             _pOrdersWindow->BringToFront();
+        if ( _pOrdersList )
+            _pOrdersList->ScrollToTop();
         FillOrdersWindow();
         if ( _pOrdersList )
         {
@@ -161,6 +164,13 @@ void COrdersWindowView::FillOrdersWindow()
     }
 }
 
+bool COrdersWindowView::TakesWheel( CInputDevice* pMouse ) const
+{
+    auto* pWheel = dynamic_cast<CMouse*>( pMouse );
+    return pWheel && _bOrdersWindowOpen && _pOrdersList && !_pOrdersList->GetHiddenRows().empty() &&
+           pWheel->GetWheelDelta() != 0 && !pWheel->IsRightButtonDown() && _pOrdersList->IsUnder( pWheel->GetPosition() );
+}
+
 void COrdersWindowView::ShowNextOrdersTurn()
 {
     const TPalandryTime Now = _pGameWorld->GetTurn();
@@ -172,6 +182,8 @@ void COrdersWindowView::ShowNextOrdersTurn()
     }
     if ( _OrdersTime > Now )
         _OrdersTime = Now;
+    if ( _pOrdersList )
+        _pOrdersList->ScrollToTop();
     FillOrdersWindow();
 }
 
@@ -183,5 +195,7 @@ void COrdersWindowView::ShowPreviousOrdersTurn()
         while ( !_OrdersTime.IsMovementPhase() && _OrdersTime > TPalandryTime() )
             _OrdersTime = _OrdersTime.GetPrevious();
     }
+    if ( _pOrdersList )
+        _pOrdersList->ScrollToTop();
     FillOrdersWindow();
 }

@@ -14,6 +14,7 @@
 #include "mapscreen/viewwindow.h"
 
 class CCurrentOrderOption;
+class CInputDevice;
 template <class T>
 class CScrollingListBox;
 
@@ -41,6 +42,9 @@ public:
     void ClearOrdersList();
     const TPalandryTime& GetOrdersTime() const { return _OrdersTime; }
     CScrollingListBox<CCurrentOrderOption>* GetOrdersList() const { return _pOrdersList; }
+    // Whether the mouse's wheel turns over the open window's list while it
+    // has rows to scroll: the list takes it, the map does not zoom.
+    bool TakesWheel( CInputDevice* pMouse ) const;
 
 private:
     // A handle that acts as the window pointer it was.

@@ -1,5 +1,7 @@
 #include "markers/ordermarker.h"
 
+#include <cmath>
+
 #include "gamecommands/commands.h"
 #include "gamemodel/location.h"
 #include "gamemodel/nation.h"
@@ -119,8 +121,29 @@ CString COrderMarker::GetObjectTypeName() const
     return CString();
 }
 
-CGraphicalObject* COrderMarker::MakeArrow( CScene* pScene, const CMatrix& Start, const CMatrix& End )
+void COrderMarker::ClearOfUnit( CMatrix& Start, CMatrix& End )
 {
+    const float dx = End.m[3][0] - Start.m[3][0], dz = End.m[3][2] - Start.m[3][2];
+    const float fLength = std::hypot( dx, dz );
+    if ( !( fLength > 0.0f ) || !std::isfinite( fLength ) )
+        return;
+    const float fScale = std::hypot( Start.m[0][0], Start.m[0][1], Start.m[0][2] );
+    const float fUnit = ( fScale > 0.0f ? fScale : 1.0f );
+    const float ux = dx / fLength, uz = dz / fLength;
+    Start.m[3][0] += ux * UNIT_RADIUS * fUnit;
+    Start.m[3][2] += uz * UNIT_RADIUS * fUnit;
+    if ( fLength - UNIT_RADIUS * fUnit < LEAST_LENGTH * fUnit )
+    {
+        End.m[3][0] = Start.m[3][0] + ux * LEAST_LENGTH * fUnit;
+        End.m[3][2] = Start.m[3][2] + uz * LEAST_LENGTH * fUnit;
+    }
+}
+
+CGraphicalObject* COrderMarker::MakeArrow( CScene* pScene, const CMatrix& UnitPlace, const CMatrix& Target )
+{
+    // Every arrow leaves a unit: it starts at the unit's edge, not under it.
+    CMatrix Start = UnitPlace, End = Target;
+    ClearOfUnit( Start, End );
     // On the map (not in its reflection) a dark edge runs just under the
     // arrow: the arrow reads on sea and land of its own colour.
     if ( !_pEdge && _pController && pScene == _pController->GetSceneLayer() &&

@@ -244,6 +244,31 @@ TEST( ListBoxTest, ScrollingListShowsTheWindowTheBarChooses )
     EXPECT_TRUE( Fitting.GetHiddenRows().empty() );
 }
 
+// Rows of two heights (an order with its destination takes two lines):
+// the rows shown all end inside the list, and the rows that fit are all
+// shown, the others hidden.
+TEST( ListBoxTest, ScrollingRowsOfDifferentHeightsStayInsideTheList )
+{
+    auto pGraphics = MakeGraphics( 800, 600 );
+    CScrollingListBox<CTestRow> List( pGraphics.get(), nullptr, "", CPoint16( 0, 0 ), CPoint16( 100, 100 ), 94.0f, "", 0,
+                                      0, 0, "NoSuchBar" );
+    std::vector<CTestRow*> Rows;
+    for ( int16_t nHeight : { 20, 40, 40, 20, 40, 20 } )
+    {
+        Rows.push_back( new CTestRow( nHeight ) );
+        List.AddItem( Rows.back() );
+    }
+    int nShown = 0;
+    for ( CTestRow* pRow : Rows )
+        if ( pRow->_bShown )
+        {
+            ++nShown;
+            EXPECT_LE( pRow->_Position.y + pRow->_nHeight, 100 ) << "a shown row ends inside the list";
+        }
+    EXPECT_EQ( nShown, 3 ) << "20, 40 and 40 fill the list's 100";
+    EXPECT_EQ( List.GetHiddenRows().size(), 3u );
+}
+
 TEST( ListBoxTest, SpreadListSpreadsAlongItsWidthAndRelaysOnSelection )
 {
     CSpreadListBox<CTestRow> Spread( nullptr, 100.0f, 50.0f, CPoint16( 400, 600 ), true, false, true, false );

@@ -7,11 +7,14 @@
 
 #include "gamecommands/commands.h"
 #include "graphics/graphicalobject.h"
+#include "graphicstypes/arrowtype.h"
 #include "markers/ordermarker.h"
 #include "negotiation/expressions.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <string>
 
 using namespace markertest;
 
@@ -108,4 +111,45 @@ TEST_F( MarkerTest, AnArrowReadsOnWaterOfItsOwnColour )
         }
     ASSERT_GT( nCovered, 100 ) << "the arrow is drawn";
     EXPECT_GT( nEdge, nCovered / 6 ) << "a dark edge runs along the arrow (" << nCovered << " pixels covered)";
+}
+
+// An arrow leaves its unit: a move to any neighbour starts at the edge of
+// the unit's footprint, not under the unit, and runs on beyond it far
+// enough to show its shaft and head (Marseilles' fleet into the Gulf of
+// Lyon was hidden under the fleet).
+TEST_F( MarkerTest, EveryMoveToANeighbourShowsBeyondItsUnit )
+{
+    const CDimension Context( Game().GetTurn(), CStage( TRUTH, nullptr ), CNationSet( matchtest::Nation( "France" ) ) );
+    int nMoves = 0, nHidden = 0;
+    std::string First;
+    for ( TLocation* pFrom : matchtest::DefaultMap()->GetLocations() )
+        for ( TLocation* pTo : pFrom->GetNeighbours() )
+        {
+            const CMatrix Place = _pMap->GetObjectMatrix( pFrom );
+            const float fScale = std::hypot( Place.m[0][0], Place.m[0][1], Place.m[0][2] );
+            auto* pMarker = dynamic_cast<COrderMarker*>( _pMarkers->AddMarker(
+                CMoveExpression( CUnitExpression( pFrom, matchtest::Nation( "France" ) ), pTo, false ), Context ) );
+            ASSERT_NE( pMarker, nullptr );
+            auto* pArrow = dynamic_cast<CArrowObject*>( pMarker->GetSceneObject() );
+            ASSERT_NE( pArrow, nullptr ) << pFrom->GetName().GetCharPtr() << " to " << pTo->GetName().GetCharPtr();
+            // Where the arrow starts on the map, and how far it reaches.
+            const CMatrix& Start = pArrow->GetLocalMatrix();
+            const float fOut = std::hypot( Start.m[3][0] - Place.m[3][0], Start.m[3][2] - Place.m[3][2] );
+            CVector3 Min, Max;
+            ASSERT_TRUE( pArrow->GetDrawnBox( Min, Max ) );
+            const float fFootprint = COrderMarker::UNIT_RADIUS * fScale;
+            ++nMoves;
+            if ( fOut < fFootprint * 0.99f || Max.x < COrderMarker::LEAST_LENGTH * fScale * 0.99f )
+            {
+                ++nHidden;
+                if ( First.empty() )
+                    First = std::string( pFrom->GetName().GetCharPtr() ) + " to " + pTo->GetName().GetCharPtr() + ": starts " +
+                            std::to_string( fOut ) + " from the unit, reaches " + std::to_string( Max.x ) + ", footprint " +
+                            std::to_string( fFootprint );
+            }
+            pMarker->Close();
+        }
+    _pMarkers->DropStaleMarkers();
+    EXPECT_GT( nMoves, 400 );
+    EXPECT_EQ( nHidden, 0 ) << "of " << nMoves << " moves, the first: " << First;
 }
