@@ -343,10 +343,8 @@ bool CMapCamera::KeepViewOnMap( CVector3& Eye, CVector3& LookAt, const CVector3&
     // Wider or deeper than the map: bring the eye nearer the look-at point
     // (which shrinks the view about it), or narrow the top-down view. The
     // look-at point may stand off the map's plane, so measure again.
-    const float fMapWidth = _MapMax.x - _MapMin.x;
-    const float fMapDepth = _MapMax.z - _MapMin.z;
-    const float fWidth = std::max( fMapWidth, _fWidestX );
-    const float fDepth = std::max( fMapDepth, _fWidestZ );
+    const float fWidth = _MapMax.x - _MapMin.x;
+    const float fDepth = _MapMax.z - _MapMin.z;
     for ( int nTry = 0; nTry < 8 && ( x1 - x0 > fWidth || z1 - z0 > fDepth ); ++nTry )
     {
         const float f = std::min( fWidth / ( x1 - x0 ), fDepth / ( z1 - z0 ) ) * 0.999f;
@@ -362,14 +360,9 @@ bool CMapCamera::KeepViewOnMap( CVector3& Eye, CVector3& LookAt, const CVector3&
         if ( !Measure() )
             return false;
     }
-    // Then slide the view back over the map; a view wider (or deeper) than
-    // the map shows it in its middle that way.
-    const auto Back = []( float a0, float a1, float fMin, float fMax ) {
-        if ( a1 - a0 <= fMax - fMin )
-            return a0 < fMin ? fMin - a0 : ( a1 > fMax ? fMax - a1 : 0.0f );
-        return ( fMin + fMax - a0 - a1 ) * 0.5f;
-    };
-    const CVector3 Slide( Back( x0, x1, _MapMin.x, _MapMax.x ), 0.0f, Back( z0, z1, _MapMin.z, _MapMax.z ) );
+    // Then slide the view back over the map.
+    const CVector3 Slide( x0 < _MapMin.x ? _MapMin.x - x0 : ( x1 > _MapMax.x ? _MapMax.x - x1 : 0.0f ), 0.0f,
+                          z0 < _MapMin.z ? _MapMin.z - z0 : ( z1 > _MapMax.z ? _MapMax.z - z1 : 0.0f ) );
     Eye = E + Slide;
     LookAt = L + Slide;
     return true;

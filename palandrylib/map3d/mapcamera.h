@@ -119,19 +119,9 @@ public:
     // Once the map is known: moves the eye and the look-at point together,
     // and brings the eye nearer (or narrows the top-down view) where the
     // view is wider than the map, so that every corner of the view shows
-    // the map. A view allowed to be wider or deeper than the map (see
-    // AllowWideView) shows the map in its middle that way instead, the
-    // table beside it. False, with nothing changed, when no view of that
-    // direction can (a corner above the horizon).
+    // the map. False, with nothing changed, when no view of that direction
+    // can (a corner above the horizon).
     bool KeepViewOnMap( CVector3& Eye, CVector3& LookAt, const CVector3& Up );
-    // The view may reach as wide and as deep as this over the map's plane,
-    // though the map be narrower: the opening view, which shows every piece
-    // clear of the panels, and any view the player zooms out to up to it.
-    void AllowWideView( float fWidth, float fDepth )
-    {
-        _fWidestX = fWidth;
-        _fWidestZ = fDepth;
-    }
     bool HasMapExtent() const { return _bHasMap; }
 
     void StartCameraMove( const CCameraMove& Move );
@@ -175,7 +165,6 @@ private:
     float _fLastUpdate;
     bool _bHasLastUpdate;
     float _fStepsDue = 0.0f; // steps of the stepped moves not yet made
-    float _fWidestX = 0.0f, _fWidestZ = 0.0f; // the widest view allowed beyond the map
     CCameraMove _Move;
     bool _bMovePlaying;
 };

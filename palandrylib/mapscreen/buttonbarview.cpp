@@ -185,12 +185,6 @@ void CButtonBarView::UpdateYearButton()
     }
 }
 
-void CButtonBarView::AddCoveredRects( std::vector<CRect16>& Rects ) const
-{
-    for ( const CGraphicalObject* pBanner : { _pResolveBanner, _pRetreatBar, _pBuildBar, _pOrdersBar } )
-        CGuiObject::AddShownSpriteRect( pBanner, Rects );
-}
-
 void CButtonBarView::HidePhaseBanners()
 {
     for ( CGraphicalObject* pBanner : { _pResolveBanner, _pRetreatBar, _pBuildBar, _pOrdersBar } )

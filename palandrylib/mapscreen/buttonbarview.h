@@ -10,15 +10,12 @@
 // the turn when it runs out. The banners, the captions and the year button
 // follow the world's news of a new phase, not the turn compared each frame.
 
-#include <vector>
-
 #include "foundation/point.h"
 #include "foundation/string.h"
 #include "gamemodel/palandrytime.h"
 #include "gameworld/gameworld.h"
 #include "mapscreen/gamescreenview.h"
 #include "mapscreen/viewwindow.h"
-#include "platform/render/graphicstypes.h"
 
 class CGameMenuView;
 class CGraphicalObject;
@@ -57,8 +54,6 @@ public:
     void HidePhaseBanners();
     // The banners and the captions of every phase go.
     void HideCaptions();
-    // Adds the rectangles of the phase's banners up now.
-    void AddCoveredRects( std::vector<CRect16>& Rects ) const;
     // The caption of the phase shown now ("OrdersText", "RetreatText",
     // "BuildText", "ResolveText"), or null.
     CTextBox* GetShownPhaseCaption() const;

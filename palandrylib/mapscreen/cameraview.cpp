@@ -9,15 +9,11 @@
 #include "foundation/exception.h"
 #include "gamemodel/location.h"
 #include "gamemodel/nation.h"
-#include "gamemodel/map.h"
-#include "gamemodel/orderset.h"
 #include "gamemodel/province.h"
-#include "gamemodel/unit.h"
 #include "gameworld/gameworld.h"
 #include "graphics/camera.h"
 #include "graphics/graphics.h"
 #include "map3d/graphicalmap.h"
-#include "platform/render/d3dxmath.h"
 #include "system/inputdevice.h"
 
 void CCameraView::Attach( CDisplayWindow* pView, CGraphicalMap* pMap )
@@ -29,39 +25,9 @@ void CCameraView::Attach( CDisplayWindow* pView, CGraphicalMap* pMap )
         _MapCamera.FitToMap( *pMap );
 }
 
-std::vector<CVector3> CCameraView::PiecesOnTheBoard() const
-{
-    std::vector<CVector3> Points;
-    TMap* pBoard = _pGameWorld ? _pGameWorld->GetMap() : nullptr;
-    if ( !_pMap || !pBoard )
-        return Points;
-    for ( TProvince* pProvince : pBoard->GetProvinces() )
-        if ( pProvince->IsSupplyCenter() )
-        {
-            const CMatrix Frame = _pMap->GetFrameMatrix( pProvince->GetName() + CString( "_center" ) );
-            Points.emplace_back( Frame.m[3][0], Frame.m[3][1], Frame.m[3][2] );
-        }
-    // A unit stands about as high as it is wide (0.84 at its full size)
-    // and leans away from the eye.
-    for ( const TUnit& Unit : _pGameWorld->GetOrderSet().GetUnitArray() )
-    {
-        if ( Unit.IsEmpty() || !Unit.GetLocation() )
-            continue;
-        const CMatrix Frame = _pMap->GetObjectMatrix( Unit.GetLocation() );
-        const float fScale = std::hypot( Frame.m[0][0], Frame.m[0][1], Frame.m[0][2] );
-        const CVector3 Foot( Frame.m[3][0], Frame.m[3][1], Frame.m[3][2] );
-        Points.push_back( Foot );
-        Points.emplace_back( Foot.x - 0.42f * fScale, Foot.y, Foot.z );
-        Points.emplace_back( Foot.x + 0.42f * fScale, Foot.y, Foot.z );
-        Points.emplace_back( Foot.x, Foot.y + 0.9f * fScale, Foot.z + 0.3f * fScale );
-    }
-    return Points;
-}
-
 // The camera state follows the home view, so that scrolling starts from
-// there; where the pieces need a view wider than the map (the panels take
-// the screen's top and bottom), the table shows beside it.
-void CCameraView::PlaceHomeView( const std::vector<CRect16>& Covered )
+// there (nearer where the window is wider than the map).
+void CCameraView::PlaceHomeView()
 {
     if ( _bHomeViewPlaced )
         return;
@@ -88,92 +54,8 @@ void CCameraView::PlaceHomeView( const std::vector<CRect16>& Covered )
         if ( nCount )
             LookAt = CVector3( Sum.x / float( nCount ), Sum.y / float( nCount ), Sum.z / float( nCount ) );
     }
-    const CVector3 Behind( 0.0f, 20.0f, -2.0f );
-    const std::vector<CVector3> Points = PiecesOnTheBoard();
-    const CPoint Screen = _pGraphics->GetScreenSize();
-    if ( !_pView || Points.empty() || Screen.x <= 0 || Screen.y <= 0 )
-    {
-        _MapCamera.SetView( LookAt + Behind, LookAt );
-        _MapCamera.GiveCamera();
-        return;
-    }
-    // Whether every point stands in the view, clear of the screen's edges
-    // and of every covered part.
-    const CMatrix& Projection = _pView->GetCamera()->GetProjectionMatrix();
-    const CVector3 Up = _pView->GetCamera()->GetUp();
-    const float fMargin = 4.0f;
-    const auto ShowsAll = [&]( const CVector3& Eye, const CVector3& At ) {
-        const CMatrix ToScreen = d3dx::LookAtLH( Eye, At, Up ) * Projection;
-        for ( const CVector3& Point : Points )
-        {
-            CVector4 p( Point.x, Point.y, Point.z, 1.0f );
-            p.Transform( ToScreen );
-            if ( p.w <= 1e-4f )
-                return false;
-            const float x = ( p.x / p.w * 0.5f + 0.5f ) * float( Screen.x );
-            const float y = ( 0.5f - p.y / p.w * 0.5f ) * float( Screen.y );
-            if ( x < fMargin || y < fMargin || x > float( Screen.x ) - fMargin || y > float( Screen.y ) - fMargin )
-                return false;
-            for ( const CRect16& Box : Covered )
-                if ( x > float( Box._Position.x ) - fMargin && x < float( Box._Position.x + Box._Size.x ) + fMargin &&
-                     y > float( Box._Position.y ) - fMargin && y < float( Box._Position.y + Box._Size.y ) + fMargin )
-                    return false;
-        }
-        return true;
-    };
-    // The middle of the pieces, from which the view may move aside a little
-    // to clear the panels.
-    CVector3 Low = Points.front(), High = Points.front();
-    for ( const CVector3& Point : Points )
-    {
-        Low = CVector3( std::min( Low.x, Point.x ), std::min( Low.y, Point.y ), std::min( Low.z, Point.z ) );
-        High = CVector3( std::max( High.x, Point.x ), std::max( High.y, Point.y ), std::max( High.z, Point.z ) );
-    }
-    const CVector3 Middle( ( Low.x + High.x ) * 0.5f, LookAt.y, ( Low.z + High.z ) * 0.5f );
-    // From the nearest view up, the first that shows every piece; at each
-    // distance the place nearest the pieces' middle.
-    bool bFound = false;
-    CVector3 BestEye = LookAt + Behind, BestAt = LookAt;
-    for ( float fFar = 0.5f; fFar <= 2.5f && !bFound; fFar *= 1.03f )
-    {
-        const CVector3 Offset = Behind * fFar;
-        // How wide and deep this view reaches over the map's plane: the
-        // camera may show the table beside the map as far as that.
-        CVector3 Corners[4];
-        if ( !_MapCamera.GetViewCorners( Middle + Offset, Middle, Up, Corners ) )
-            continue;
-        float x0 = Corners[0].x, x1 = Corners[0].x, z0 = Corners[0].z, z1 = Corners[0].z;
-        for ( const CVector3& c : Corners )
-        {
-            x0 = std::min( x0, c.x );
-            x1 = std::max( x1, c.x );
-            z0 = std::min( z0, c.z );
-            z1 = std::max( z1, c.z );
-        }
-        _MapCamera.AllowWideView( ( x1 - x0 ) * 1.001f, ( z1 - z0 ) * 1.001f );
-        float fNearest = 1e30f;
-        for ( int i = -6; i <= 6; ++i )
-            for ( int k = -6; k <= 6; ++k )
-            {
-                const float fAside = std::hypot( float( i ), float( k ) ) * 0.5f;
-                if ( fAside >= fNearest )
-                    continue;
-                CVector3 At( Middle.x + float( i ) * 0.5f, Middle.y, Middle.z + float( k ) * 0.5f );
-                CVector3 Eye = At + Offset;
-                if ( !_MapCamera.KeepViewOnMap( Eye, At, Up ) || !ShowsAll( Eye, At ) )
-                    continue;
-                fNearest = fAside;
-                BestEye = Eye;
-                BestAt = At;
-                bFound = true;
-            }
-    }
-    if ( !bFound )
-        _MapCamera.AllowWideView( 0.0f, 0.0f );
-    _MapCamera.SetView( bFound ? BestEye : LookAt + Behind, bFound ? BestAt : LookAt );
-    // A lesson's camera move already playing keeps the camera.
-    if ( !_MapCamera.IsCameraMovePlaying() )
-        _MapCamera.GiveCamera();
+    _MapCamera.SetView( CVector3( LookAt.x, LookAt.y + 20.0f, LookAt.z - 2.0f ), LookAt );
+    _MapCamera.GiveCamera();
 }
 
 bool CCameraView::ShowsWell( const std::vector<TProvince*>& Provinces ) const
@@ -288,8 +170,6 @@ void CCameraView::SetPerspectiveView()
 void CCameraView::Update( float fNow, const SCameraSpeeds& Speeds, CInputDevice* pKeyboard, CInputDevice* pMouse,
                           CGraphicalObject* pPointer )
 {
-    if ( !_bHomeViewPlaced && _CoverFinder && ++_nFramesBeforeHome >= 2 )
-        PlaceHomeView( _CoverFinder() );
     if ( _pMap && _pView )
     {
         if ( _MapCamera.IsCameraMovePlaying() )

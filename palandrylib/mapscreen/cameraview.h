@@ -4,10 +4,9 @@
 // CCameraView: the camera over the game screen's map. The player scrolls,
 // turns and zooms it at the speeds of the settings; a resolution's playback
 // swings it to the provinces of its steps and gives the player's own view
-// back when it is over; it starts showing every supply centre and unit of
-// the board clear of the panels, once per game.
+// back when it is over; it starts over the home provinces of the player's
+// nation, once per game.
 
-#include <functional>
 #include <vector>
 
 #include "mapscreen/gamescreenview.h"
@@ -32,15 +31,9 @@ public:
     void Attach( CDisplayWindow* pView, CGraphicalMap* pMap );
     // The map's view goes with the screen's GUI.
     void Close() { _pView = nullptr; }
-    // Once per game: the view from 20 above and 2 behind, as near as it can
-    // be while every supply centre and every unit of the board stands in
-    // it clear of the rectangles the interface covers (in its units), about
-    // the middle of the pieces (over the home provinces of the player's
-    // nation where there are none).
-    void PlaceHomeView( const std::vector<CRect16>& Covered = {} );
-    // What the interface covers, asked when the home view is placed: at the
-    // second frame, once the screen's pictures stand where they are drawn.
-    void SetCoverFinder( std::function<std::vector<CRect16>()> Finder ) { _CoverFinder = std::move( Finder ); }
+    // Once per game: the look-at point over the home provinces of the
+    // player's nation, the eye 20 above and 2 behind it.
+    void PlaceHomeView();
     // The camera swings to the provinces (the map's centre for none),
     // unless the view shows them well already; the swing takes in the
     // provinces of as many of the coming steps (in their order) as it
@@ -71,9 +64,6 @@ public:
     static constexpr float INNER_VIEW = 0.75f;
 
 private:
-    // The points the opening view shows: each supply centre's star and the
-    // foot, sides and head of each unit.
-    std::vector<CVector3> PiecesOnTheBoard() const;
     // The camera onto the provinces from the south at the elevation.
     void SwingTo( const std::vector<TProvince*>& Provinces, float fElevation );
 
@@ -81,8 +71,6 @@ private:
     CDisplayWindow* _pView = nullptr;
     CGraphicalMap* _pMap = nullptr;
     bool _bHomeViewPlaced = false;
-    std::function<std::vector<CRect16>()> _CoverFinder;
-    int _nFramesBeforeHome = 0;
     // The view of the last frame, and whether that frame moved it.
     CVector3 _LastEye, _LastLookAt;
     float _fLastOrthoWidth = 0.0f;

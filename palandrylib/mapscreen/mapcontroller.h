@@ -210,9 +210,6 @@ private:
     // main menu once the player has closed it.
     void OnGameEnded();
     void PlaySound( int nSound );
-    // The rectangles (in the interface's units) that the interface covers
-    // over the map for good.
-    std::vector<CRect16> CoveredByInterface() const;
 
     CGraphics* _pGraphics;
     CGui* _pGui;

@@ -3,19 +3,13 @@
 
 #include "mapscreen/mapcontroller.h"
 
-#include <algorithm>
 #include <memory>
 
 #include "graphics/graphicalobject.h"
 #include "gui/buttonstandard.h"
 #include "gui/fixedwindow.h"
 #include "gui/gui.h"
-#include "gui/listbox.h"
 #include "gui/screencorner.h"
-#include "panels/briefingwindows.h"
-#include "panels/endofyeardialog.h"
-#include "panels/graphicalconversation.h"
-#include "panels/nationpanel.h"
 #include "mapscreen/avatarsview.h"
 #include "mapscreen/buttonbarview.h"
 #include "mapscreen/drawofferview.h"
@@ -31,7 +25,6 @@
 #include "mapscreen/statuslineview.h"
 #include "mapscreen/turndialogsview.h"
 #include "mapscreen/waitingroomview.h"
-#include "markers/currentorderrow.h"
 #include "markers/markercontroller.h"
 #include "negotiation/language.h"
 #include "network/session.h"
@@ -123,6 +116,7 @@ void CMapController::Enter()
     if ( _pClock )
         _pClock->Start();
     _pViews->pButtonBar->UpdatePhaseDisplay();
+    _pViews->pCamera->PlaceHomeView();
     _pPanels = std::make_unique<CInGamePanels>( _pGraphics, _pGui, GetScene( CMapStage::SCENE_INTERFACE ), _pGameWorld.get(), GetGraphicalMap(),
                                                 _pMarkers.get() );
     // Every step of the player's talks is told on the message line.
@@ -142,14 +136,9 @@ void CMapController::Enter()
         Size = CPoint( Extent.nWidth, Extent.nHeight );
         return true;
     } );
-    // The opening view is placed once the screen is laid out (its pictures
-    // stand where the first frame drew them), clear of what the interface
-    // draws over the map then.
-    _pViews->pCamera->SetCoverFinder( [this] { return CoveredByInterface(); } );
     _pPanels->Start();
     _pStage->RemoveLoadingPicture( pLoading );
 }
-
 
 void CMapController::OnEntered()
 {
@@ -171,55 +160,4 @@ void CMapController::OnEntered()
     if ( !_bGameStarted && ( _pSession->IsHost() || !IsNetworkKind( _nKind ) ) )
         CreateAIControllers();
     NotifyAIControllers();
-}
-
-std::vector<CRect16> CMapController::CoveredByInterface() const
-{
-    // The windows and lists up (the bars, the orders list, the speak-to
-    // ticks), the nation panels, the talks' panels and the phase's caption;
-    // not the opening briefing nor the year's review, which go at the
-    // player's word.
-    std::vector<CRect16> Covered = _pGui->GetCoveredRects();
-    std::vector<CRect16> Passing;
-    if ( _pPanels )
-    {
-        if ( _pPanels->GetBriefingWindows() )
-            if ( CFixedWindow* pWindow = _pPanels->GetBriefingWindows()->GetWindow( GetMatch()->GetBriefings().GetOpening() ) )
-                pWindow->AddCoveredRects( Passing );
-        if ( CEndOfYearDialog* pReview = _pPanels->GetEndOfYearDialog(); pReview && pReview->GetWindow() )
-            pReview->GetWindow()->AddCoveredRects( Passing );
-    }
-    std::erase_if( Covered, [&]( const CRect16& Box ) {
-        return std::any_of( Passing.begin(), Passing.end(), [&]( const CRect16& p ) {
-            return p._Position.x == Box._Position.x && p._Position.y == Box._Position.y && p._Size.x == Box._Size.x &&
-                   p._Size.y == Box._Size.y;
-        } );
-    } );
-    if ( _pPanels )
-    {
-        // The nation panels and their speak-to ticks as one band along the
-        // top: a piece between two panels reads as one of them.
-        std::vector<CRect16> Panels;
-        for ( const CNationPanel* pPanel : _pPanels->GetNationPanels() )
-            CGuiObject::AddShownSpriteRect( pPanel->GetBackground(), Panels );
-        int nBand = 0;
-        for ( const CRect16& Panel : Panels )
-            nBand = std::max( nBand, Panel._Position.y + Panel._Size.y );
-        for ( const CRect16& Box : Covered )
-            if ( nBand > 0 && Box._Position.y < nBand )
-                nBand = std::max( nBand, Box._Position.y + Box._Size.y );
-        if ( nBand > 0 )
-            Covered.emplace_back( CPoint16( 0, 0 ), CPoint16( int16_t( _pGraphics->GetScreenSize().x ), int16_t( nBand ) ) );
-        for ( const CGraphicalConversation* pPanel : _pPanels->GetConversationPanels() )
-            CGuiObject::AddShownSpriteRect( pPanel->GetBackground(), Covered );
-    }
-    _pViews->pButtonBar->AddCoveredRects( Covered );
-    // The orders list's place even while the year's review hides it.
-    if ( const auto* pList = _pMarkers ? _pMarkers->GetOrderList() : nullptr; pList && pList->GetBackground() )
-    {
-        const SPosition At = pList->GetBackground()->GetPosition();
-        const SSize16 Size = pList->GetBackground()->GetSize();
-        Covered.emplace_back( CPoint16( int16_t( At.x ), int16_t( At.y ) ), CPoint16( int16_t( Size.nWidth ), int16_t( Size.nHeight ) ) );
-    }
-    return Covered;
 }

@@ -286,10 +286,9 @@ TEST_F( GameScreenAsPlayedTest, AMapNameUnderAPanelIsNotDrawnAndShowsOnceTheView
                    PointerAside();
                    CGraphicalObject* pLabel = LabelOf( pGame, "boh" );
                    ASSERT_NE( pLabel, nullptr );
-                   // Nearer the map, as a player looks at a part of it (the
-                   // opening view shows the whole board).
+                   // Nearer the map, as a player looks at a part of it.
                    CMapCamera& Camera = pGame->GetCameraView()->GetMapCamera();
-                   Camera.SetView( Camera.GetLookAt() + ( Camera.GetEye() - Camera.GetLookAt() ) * 0.45f, Camera.GetLookAt() );
+                   Camera.SetView( Camera.GetLookAt() + ( Camera.GetEye() - Camera.GetLookAt() ) * 0.6f, Camera.GetLookAt() );
                    Camera.GiveCamera();
                    Frames( 4 );
                    // France's own panel: no speak-to tab hangs under it.

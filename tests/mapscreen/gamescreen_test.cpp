@@ -561,8 +561,6 @@ TEST_F( GameScreenTest, APlaybackStepSwingsTheCameraOnlyToProvincesOutOfSight )
 TEST_F( GameScreenTest, TheMapsLightFollowsItsSweepWhenTheViewMovesOrAfterAWhile )
 {
     StartScreen( GAME_WORLD_LOCAL );
-    // The opening view is placed on the second frame.
-    Frame();
     Frame();
     CLight* pLight = _pScreen->GetSceneLayer()->GetLights().GetHead()->_Value;
     const auto Direction = [pLight] { return pLight->GetLight().Direction; };
@@ -679,8 +677,7 @@ TEST_F( GameScreenTest, TheMapsNamesAreHiddenAgainWhenTheViewOrTheWindowsOverThe
     EXPECT_FALSE( pHidden->IsVisible() ) << "nothing changed: the names are not looked at";
 
     CCamera* pCamera = pView->GetCamera();
-    // (Northward: the opening view shows the map's whole width.)
-    Camera.PlaceCamera( pCamera->GetLookAt() + CVector3( 0, 0, 0.5f ), pCamera->GetEye() + CVector3( 0, 0, 0.5f ) );
+    Camera.PlaceCamera( pCamera->GetLookAt() + CVector3( 0.5f, 0, 0 ), pCamera->GetEye() + CVector3( 0.5f, 0, 0 ) );
     Frame();
     EXPECT_TRUE( Settled() ) << "the view moved";
 

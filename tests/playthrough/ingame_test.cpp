@@ -370,13 +370,6 @@ protected:
             const CPoint At = InWindow( Frame.m[3][0], Frame.m[3][1] + 0.22f * fScale, Frame.m[3][2] + 0.08f * fScale );
             if ( At.x < 8 || At.y < 8 || At.x >= Picture.nWidth - 8 || At.y >= Picture.nHeight - 8 )
                 continue;
-            // The pointer hides the coat under it.
-            const float fInterface = _pApplication->GetGraphics()->GetInterfaceScale();
-            const CPoint Pointer = _pApplication->GetMouse()->GetPosition();
-            const CPoint PointerAt( int( float( Pointer.x ) * fInterface ), int( float( Pointer.y ) * fInterface ) );
-            if ( At.x >= PointerAt.x - 4 && At.x <= PointerAt.x + int( 24 * fInterface ) && At.y >= PointerAt.y - 4 &&
-                 At.y <= PointerAt.y + int( 32 * fInterface ) )
-                continue;
             std::vector<uint32_t> Box;
             for ( int dy = -2; dy <= 2; ++dy )
                 for ( int dx = -2; dx <= 2; ++dx )
@@ -410,69 +403,6 @@ protected:
         EXPECT_GT( nArmies, 10 );
         std::cout << "map colours: closest army and land: " << Closest << "\n";
         EXPECT_GT( fClosest, 20.0 ) << Closest;
-    }
-
-    // The opening view as a player meets it: every supply centre and every
-    // unit (its foot, its sides and its head) inside the window, and none
-    // under what the interface draws over the map (the nation panels, the
-    // bars, the talks' panels, the orders list); the pointer and a
-    // tooltip under it aside.
-    void ExpectEveryPieceInTheClear()
-    {
-        const SLook& Look = GetParam();
-        const CGraphics& Graphics = *_pApplication->GetGraphics();
-        const CPoint Pointer = _pApplication->GetMouse()->GetPosition();
-        const CHoverTooltip* pTip = Screen()->GetTooltips()->GetObjectTooltipBox();
-        const CGraphicalObjectInterface* pTipSprite = pTip && pTip->GetBox() ? pTip->GetBox()->GetSprite() : nullptr;
-        std::vector<CGraphicalObjectInterface*> Drawn;
-        screentexts::Drawn( _pApplication->GetGraphics()->GetSpriteLayer().GetFirstChild(), Drawn );
-        std::vector<screenreader::SBox> Covered;
-        for ( CGraphicalObjectInterface* pObject : Drawn )
-        {
-            const screenreader::SBox Box = screentexts::BoxOf( *pObject );
-            const bool bPointer = Box.x0 <= Pointer.x && Pointer.x <= Box.x1 && Box.y0 <= Pointer.y && Pointer.y <= Box.y1 &&
-                                  Box.x1 - Box.x0 <= 40 && Box.y1 - Box.y0 <= 40;
-            const bool bGround = ( Box.x1 - Box.x0 ) * 2 > Graphics.GetScreenSize().x && ( Box.y1 - Box.y0 ) * 2 > Graphics.GetScreenSize().y;
-            if ( pObject != pTipSprite && !bPointer && !bGround && Box.x0 < Box.x1 && Box.y0 < Box.y1 )
-                Covered.push_back( screentexts::PixelBox( Graphics, Box ) );
-        }
-        ASSERT_GT( Covered.size(), 20u ) << "the panels and bars are drawn";
-        const CGraphicalMap* pMap = Screen()->GetGraphicalMap();
-        std::vector<std::pair<std::string, CPoint>> Pieces;
-        for ( const TProvince* pProvince : Screen()->GetMatch()->GetMap()->GetProvinces() )
-            if ( pProvince->IsSupplyCenter() )
-            {
-                const CMatrix Frame = pMap->GetFrameMatrix( pProvince->GetName() + CString( "_center" ) );
-                Pieces.emplace_back( pProvince->GetName().GetCharPtr() + std::string( "'s supply centre" ),
-                                     InWindow( Frame.m[3][0], Frame.m[3][1], Frame.m[3][2] ) );
-            }
-        int nUnits = 0;
-        for ( CMapMarker* pMarker : Screen()->GetMarkers()->GetLiveMarkers() )
-            if ( const auto* pUnit = dynamic_cast<const CUnitMarker*>( pMarker ) )
-            {
-                ++nUnits;
-                const CMatrix Frame = pMap->GetObjectMatrix( pUnit->GetLocation() );
-                const float fScale = std::hypot( Frame.m[0][0], Frame.m[0][1], Frame.m[0][2] );
-                const std::string Name = std::string( "the unit in " ) + pUnit->GetLocation()->GetName().GetCharPtr();
-                const float x = Frame.m[3][0], y = Frame.m[3][1], z = Frame.m[3][2];
-                Pieces.emplace_back( Name + " (foot)", InWindow( x, y, z ) );
-                Pieces.emplace_back( Name + " (west side)", InWindow( x - 0.42f * fScale, y, z ) );
-                Pieces.emplace_back( Name + " (east side)", InWindow( x + 0.42f * fScale, y, z ) );
-                Pieces.emplace_back( Name + " (head)", InWindow( x, y + 0.9f * fScale, z + 0.3f * fScale ) );
-            }
-        EXPECT_GT( nUnits, 20 ) << "the board's units are drawn";
-        for ( const auto& [Name, At] : Pieces )
-        {
-            EXPECT_TRUE( At.x >= 0 && At.y >= 0 && At.x < Look.nWidth && At.y < Look.nHeight )
-                << Name << " at " << At.x << "," << At.y << " lies beyond the window";
-            for ( const screenreader::SBox& Box : Covered )
-                if ( Box.x0 <= At.x && At.x < Box.x1 && Box.y0 <= At.y && At.y < Box.y1 )
-                {
-                    ADD_FAILURE() << Name << " at " << At.x << "," << At.y << " lies under the interface's picture at "
-                                  << Box.x0 << "," << Box.y0 << "-" << Box.x1 << "," << Box.y1;
-                    break;
-                }
-        }
     }
 
     // From the main menu: a game of the spring of 1902, France taken.
@@ -570,7 +500,6 @@ TEST_P( InGamePlayThrough, ANewcomersFirstMinutesOnTheMap )
                    MoveTo( CPoint( Look.nWidth / 2, Look.nHeight / 2 ) );
                    {
                        const xpixels::SShot Picture = Keep( Name( "01_map" ) );
-                       ExpectEveryPieceInTheClear();
                        ReadNamesOnTheMap( "01_map", _pApplication->GetSettings()->GetLanguage().GetLanguage(),
                                           { "con" } );
                        LookAtTheMapsColours( Picture );
