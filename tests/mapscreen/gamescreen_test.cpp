@@ -33,6 +33,8 @@
 #include "mapscreen/savingview.h"
 #include "mapscreen/speaktooption.h"
 #include "markers/currentorderrow.h"
+#include "markers/ordermarker.h"
+#include "negotiation/expressions.h"
 
 using namespace gamescreentest;
 
@@ -737,4 +739,121 @@ TEST_F( GameScreenTest, ARetreatPhaseWithNothingToRetreatEndsByItself )
     for ( int i = 0; i < 40 && !Ended(); ++i )
         Frame();
     EXPECT_TRUE( Ended() ) << "France's empty retreat phase ends by itself";
+}
+
+// A nation's order arrow reads on its own land at the opening view: across
+// the shaft a dark edge of at least two pixels parts the arrow's colour
+// from the land's on both sides (France's light blue over France was
+// parted from it by a line of one pixel or none).
+TEST_F( GameScreenTest, EveryNationsArrowIsOutlinedOnItsOwnLand )
+{
+    ASSERT_NE( _pDevice, nullptr );
+    StartScreen( GAME_WORLD_LOCAL );
+    CloseOpeningBriefing();
+    _Mouse._Position = CPoint( 1020, 600 );
+    Frame();
+    struct SCase
+    {
+        const char* pNation;
+        const char* pFrom;
+        const char* pTo;
+    };
+    // England's one pair of neighbours at home, Liverpool and Edinburgh, is
+    // too short a move to show a shaft beside its units.
+    const SCase Cases[] = { { "France", "par", "bre" }, { "France", "mar", "par" }, { "Germany", "ber", "kie" },
+                            { "Austria", "vie", "bud" }, { "Italy", "ven", "rom" }, { "Russia", "mos", "war" },
+                            { "Turkey", "con", "ank" } };
+    const std::filesystem::path Folder = std::filesystem::canonical( "/proc/self/exe" ).parent_path();
+    CGameWorld& World = *_pScreen->GetGameWorld();
+    CCamera* pCamera = _pScreen->GetCamera()->GetCamera();
+    auto ScreenOf = [&]( const CVector4& World4 ) {
+        CVector4 p = World4;
+        p.Transform( pCamera->GetViewMatrix() );
+        p.Transform( pCamera->GetProjectionMatrix() );
+        return std::array<float, 2> { ( p.x / p.w * 0.5f + 0.5f ) * 1024.0f, ( 0.5f - p.y / p.w * 0.5f ) * 768.0f };
+    };
+    for ( const SCase& Case : Cases )
+    {
+        SCOPED_TRACE( std::string( Case.pNation ) + " " + Case.pFrom + "-" + Case.pTo );
+        // The nation's own player sees its orders.
+        World.SetLocalNation( CString( Case.pNation ) );
+        _pScreen->GetMarkers()->RebuildMarkers();
+        Frame();
+        Frame();
+        const std::vector<uint32_t> Land = glpixels::BackBuffer( _pDevice, 1024, 768 );
+        TMap* pMap = World.GetMap();
+        CCreateExpressionCommand( &World, World.GetTurn(), CStage( TRUTH, nullptr ),
+                                  CNationSet( pMap->FindNationByName( CString( Case.pNation ) ) ),
+                                  CMoveExpression( CUnitExpression( pMap->GetLocation( CString( Case.pFrom ) ),
+                                                                    pMap->FindNationByName( CString( Case.pNation ) ) ),
+                                                   pMap->GetLocation( CString( Case.pTo ) ), false )
+                                      .Clone() )
+            .Execute();
+        _pScreen->GetMarkers()->RebuildMarkers();
+        Frame();
+        Frame();
+        const std::vector<uint32_t> Drawn = glpixels::BackBuffer( _pDevice, 1024, 768 );
+        const std::string Shot = std::string( "gamescreen_arrow_" ) + Case.pFrom + "_" + Case.pTo + ".png";
+        EXPECT_TRUE( _pGraphics->SaveScreenshot( CString( ( Folder / Shot ).string().c_str() ) ) );
+        // The arrow, from its start to its end on the screen.
+        CGraphicalObject* pArrow = nullptr;
+        for ( CMapMarker* pMarker : _pScreen->GetMarkers()->GetLiveMarkers() )
+        {
+            auto* pOrder = dynamic_cast<COrderMarker*>( pMarker );
+            const auto* pMove = pOrder ? dynamic_cast<const CMoveExpression*>( &pOrder->GetExpression() ) : nullptr;
+            if ( pMove && pMove->GetUnit().GetLocation() == pMap->GetLocation( CString( Case.pFrom ) ) )
+                pArrow = pOrder->GetSceneObject();
+        }
+        ASSERT_NE( pArrow, nullptr );
+        CVector3 Min, Max;
+        ASSERT_TRUE( pArrow->GetDrawnBox( Min, Max ) );
+        const CMatrix& Place = pArrow->GetLocalMatrix();
+        auto Along = [&]( float f ) {
+            CVector4 p( Max.x * f, Max.y * 0.9f, 0.0f, 1.0f );
+            p.Transform( Place );
+            return ScreenOf( p );
+        };
+        const auto a = Along( 0.0f ), b = Along( 1.0f );
+        const float fLength = std::hypot( b[0] - a[0], b[1] - a[1] );
+        ASSERT_GT( fLength, 8.0f );
+        const float nx = -( b[1] - a[1] ) / fLength, ny = ( b[0] - a[0] ) / fLength;
+        auto Dark = []( uint32_t p ) { return Lab( p & 0xFFFFFF )[0] < 30.0; };
+        // Across the shaft at two places between its tail and the middle's
+        // cap, clear of the units at both ends: the run of pixels the arrow
+        // changed, its dark ends on either side.
+        for ( float f : { 0.15f, 0.3f } )
+        {
+            const auto m = Along( f );
+            std::vector<int> Kind; // 0 land, 1 dark, 2 arrow's colour
+            for ( int t = -30; t <= 30; ++t )
+            {
+                const int x = int( std::lround( m[0] + nx * float( t ) ) ), y = int( std::lround( m[1] + ny * float( t ) ) );
+                const size_t i = size_t( y ) * 1024 + size_t( x );
+                const auto p = Lab( Land[i] & 0xFFFFFF ), q = Lab( Drawn[i] & 0xFFFFFF );
+                const bool bChanged = std::hypot( p[0] - q[0], p[1] - q[1], p[2] - q[2] ) > 6.0;
+                Kind.push_back( !bChanged ? 0 : Dark( Drawn[i] ) ? 1 : 2 );
+            }
+            // The arrow's colour nearest the line's middle, and the dark
+            // pixels between it and the land on each side.
+            int nBody = -1;
+            for ( int d = 0; d <= 30 && nBody < 0; ++d )
+                for ( int s : { 30 + d, 30 - d } )
+                    if ( nBody < 0 && Kind[size_t( s )] == 2 )
+                        nBody = s;
+            ASSERT_GE( nBody, 0 ) << "the arrow is drawn at " << f;
+            int nLow = nBody, nHigh = nBody;
+            while ( nLow > 0 && Kind[size_t( nLow - 1 )] == 2 )
+                --nLow;
+            while ( nHigh < 60 && Kind[size_t( nHigh + 1 )] == 2 )
+                ++nHigh;
+            int nDarkBelow = 0, nDarkAbove = 0;
+            for ( int s = nLow - 1; s >= 0 && Kind[size_t( s )] == 1; --s )
+                ++nDarkBelow;
+            for ( int s = nHigh + 1; s <= 60 && Kind[size_t( s )] == 1; ++s )
+                ++nDarkAbove;
+            EXPECT_GE( std::min( nDarkBelow, nDarkAbove ), 2 )
+                << "at " << f << " of the arrow: " << nDarkBelow << " and " << nDarkAbove << " dark pixels beside "
+                << nHigh - nLow + 1 << " of the arrow's colour";
+        }
+    }
 }
