@@ -497,13 +497,10 @@ public:
                 break;
             nLastFirst = i;
         }
-        // How far down the bar stands, from 0 at its top to 1 at its end.
-        float fValue = 0.0f;
-        if ( pBar )
-        {
-            const float fMin = pBar->GetRange().GetMinimum().ToFloat(), fMax = pBar->GetRange().GetMaximum().ToFloat();
-            fValue = fMax > fMin ? std::clamp( ( pBar->GetValue() - fMin ) / ( fMax - fMin ), 0.0f, 1.0f ) : 0.0f;
-        }
+        // The bar's value is the fraction scrolled, whatever its own range:
+        // 0 shows the first rows, from 1 on the last (the lobby's ladder and
+        // chat rely on it).
+        const float fValue = pBar ? std::clamp( pBar->GetValue(), 0.0f, 1.0f ) : 0.0f;
         const int nFirst = std::clamp( static_cast<int>( fValue * static_cast<float>( nLastFirst ) + 0.5f ), 0, nLastFirst );
         bool bFull = false;
         for ( int i = 0; i < n; ++i )
