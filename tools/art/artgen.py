@@ -635,14 +635,15 @@ def section_text(w):
     # Arrow shapes: ribbon half-width, where the arc peaks (1: the middle),
     # its height, and the middle's widening (0 bulge, 1 constant, 2 diamond).
     # Each arrow has a dark edge: the same arc, wider, drawn just under it,
-    # so that an arrow reads on sea and land of its own colour.
+    # so that an arrow reads on sea and land of its own colour; it stands
+    # out about three pixels on either side at the opening view.
     arrows = (("moveArrow", 0.08, 1.0, 0.3, 0), ("offensiveSupportArrow", 0.07, 1.0, 0.4, 2),
               ("defensiveSupportArrow", 0.07, 1.0, 0.2, 1), ("convoyArrow", 0.06, 1.0, 0.15, 1))
     for name, size, end_at, height, kind in arrows:
         lines.append('    arrowType = { name = "%s" size = %g endAt = %g height = %g type = %d color = -1 '
                      'textureFile = "gfx/white.tga" }' % (name, size, end_at, height, kind))
         lines.append('    arrowType = { name = "%sEdge" size = %g endAt = %g height = %g type = %d color = -1 '
-                     'textureFile = "gfx/white.tga" }' % (name, size + 0.025, end_at, height, kind))
+                     'textureFile = "gfx/white.tga" }' % (name, size + 0.065, end_at, height, kind))
     for a in AVATARS:
         lines.append('    animatedMeshType = { name = "%s3D" xFile = "gfx/avatars/%s.x" }' % (a, a.lower()))
         # The set-up screens' portraits lay the avatar and the clothes on
