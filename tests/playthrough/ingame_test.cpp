@@ -99,30 +99,6 @@ protected:
     // The message line's picture, where it stands now.
     CGraphicalObject* Message() { return Screen()->GetStatusLine()->GetStatusBar() ? Screen()->GetStatusLine()->GetStatusBar()->GetSprite() : nullptr; }
 
-    // The pointer rests on the point for a second: the text of the tooltip
-    // over what lies there (empty when none shows).
-    // The tooltip shown once the pointer has rested on the point: waited for
-    // frame by frame (a loaded machine draws few frames in the half second
-    // the tooltip waits), for five seconds at most.
-    std::string TooltipAt( CPoint At )
-    {
-        MoveTo( At );
-        const auto Shown = [&]() -> CTextBox* {
-            CHoverTooltip* pTip = Screen()->GetTooltips()->GetObjectTooltipBox();
-            CTextBox* pBox = pTip ? pTip->GetBox() : nullptr;
-            if ( !pBox || !pBox->IsTextShown() || !pBox->GetSprite() || !pBox->GetSprite()->IsVisible() )
-                return nullptr;
-            return pBox;
-        };
-        // A tooltip of the object the pointer left may still stand for a
-        // frame.
-        Frames( 2 );
-        const auto Until = std::chrono::steady_clock::now() + std::chrono::milliseconds( 5000 );
-        while ( !Shown() && std::chrono::steady_clock::now() < Until )
-            Frames( 1 );
-        CTextBox* pBox = Shown();
-        return pBox ? pBox->GetText().GetCharPtr() : std::string();
-    }
 
     // A drag that opens a menu: tried again when the markers were made
     // anew under it (the computer players' doings change the board).

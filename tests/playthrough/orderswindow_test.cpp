@@ -144,25 +144,6 @@ protected:
         return n ? int( nSum / n ) : 0;
     }
 
-    // The tooltip that shows once the pointer has rested on the point
-    // (empty when none does), waited for frame by frame.
-    std::string TooltipAt( CPoint At )
-    {
-        MoveTo( At );
-        const auto Shown = [&]() -> CTextBox* {
-            CHoverTooltip* pTip = Screen()->GetTooltips()->GetObjectTooltipBox();
-            CTextBox* pBox = pTip ? pTip->GetBox() : nullptr;
-            if ( !pBox || !pBox->IsTextShown() || !pBox->GetSprite() || !pBox->GetSprite()->IsVisible() )
-                return nullptr;
-            return pBox;
-        };
-        Frames( 2 );
-        const auto Until = std::chrono::steady_clock::now() + std::chrono::milliseconds( 5000 );
-        while ( !Shown() && std::chrono::steady_clock::now() < Until )
-            Frames( 1 );
-        CTextBox* pBox = Shown();
-        return pBox ? pBox->GetText().GetCharPtr() : std::string();
-    }
 
     // A point of the province where nothing that explains itself lies (a
     // unit): a point of a ring around its middle that the map picks as the

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +25,9 @@
 #include "adjudication/match.h"
 #include "foundation/log.h"
 #include "gui/fixedwindow.h"
+#include "gui/hovertooltip.h"
+#include "gui/textbox.h"
+#include "mapscreen/objecttooltipview.h"
 #include "mapscreen/mapcontroller.h"
 #include "markers/markercontroller.h"
 #include "platform/render/image.h"
@@ -179,6 +183,29 @@ protected:
             PlatformInjectMouseMotion( Window(), To.x - Now.x, To.y - Now.y );
             Frames( 1 );
         }
+    }
+    // The tooltip shown once the pointer has rested on the point (empty
+    // when none shows): waited for frame by frame (a loaded machine draws
+    // few frames in the half second the tooltip waits), for five seconds at
+    // most.
+    std::string TooltipAt( CPoint At )
+    {
+        MoveTo( At );
+        const auto Shown = [&]() -> CTextBox* {
+            CHoverTooltip* pTip = Screen()->GetTooltips()->GetObjectTooltipBox();
+            CTextBox* pBox = pTip ? pTip->GetBox() : nullptr;
+            if ( !pBox || !pBox->IsTextShown() || !pBox->GetSprite() || !pBox->GetSprite()->IsVisible() )
+                return nullptr;
+            return pBox;
+        };
+        // A tooltip of the object the pointer left may still stand for a
+        // frame.
+        Frames( 2 );
+        const auto Until = std::chrono::steady_clock::now() + std::chrono::milliseconds( 5000 );
+        while ( !Shown() && std::chrono::steady_clock::now() < Until )
+            Frames( 1 );
+        CTextBox* pBox = Shown();
+        return pBox ? pBox->GetText().GetCharPtr() : std::string();
     }
     void ClickAt( CPoint At ) { frontendtest::CFrontEndTest::ClickAt( At.x, At.y ); }
     // Presses the left button at one point, moves to another and lets go.
