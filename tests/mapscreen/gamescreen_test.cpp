@@ -35,8 +35,10 @@
 #include "markers/currentorderrow.h"
 #include "markers/ordermarker.h"
 #include "negotiation/expressions.h"
+#include "colourdistance.h"
 
 using namespace gamescreentest;
+using colours::Lab;
 
 TEST_F( GameScreenTest, EveryWindowTheScreenOpensHasItsType )
 {
@@ -220,20 +222,6 @@ TEST_F( GameScreenTest, DrawsTheScreenAndKeepsAScreenshot )
     EXPECT_EQ( _pLog->MissingTypes(), std::vector<std::string>() );
 }
 
-// A colour as CIE L*a*b* (sRGB, D65).
-std::array<double, 3> Lab( uint32_t nPixel )
-{
-    auto Linear = []( uint32_t n ) {
-        const double c = double( n & 0xFF ) / 255.0;
-        return c <= 0.04045 ? c / 12.92 : std::pow( ( c + 0.055 ) / 1.055, 2.4 );
-    };
-    const double r = Linear( nPixel >> 16 ), g = Linear( nPixel >> 8 ), b = Linear( nPixel );
-    const double x = ( 0.4124 * r + 0.3576 * g + 0.1805 * b ) / 0.95047, y = 0.2126 * r + 0.7152 * g + 0.0722 * b,
-                 z = ( 0.0193 * r + 0.1192 * g + 0.9505 * b ) / 1.08883;
-    auto f = []( double t ) { return t > 0.008856 ? std::cbrt( t ) : 7.787 * t + 16.0 / 116.0; };
-    return { 116 * f( y ) - 16, 500 * ( f( x ) - f( y ) ), 200 * ( f( y ) - f( z ) ) };
-}
-
 // The map as a player first sees it and at the closest zoom, kept in the
 // build folder; at the first, every nation's units in a colour far from
 // every other nation's (their middles, as drawn).
@@ -275,8 +263,7 @@ TEST_F( GameScreenTest, EveryNationsUnitsShowInAColourOfTheirOwn )
     for ( auto a = Seen.begin(); a != Seen.end(); ++a )
         for ( auto b = std::next( a ); b != Seen.end(); ++b )
         {
-            const auto p = Lab( a->second ), q = Lab( b->second );
-            const double fDistance = std::hypot( p[0] - q[0], p[1] - q[1], p[2] - q[2] );
+            const double fDistance = colours::DeltaE( a->second, b->second );
             EXPECT_GT( fDistance, 25.0 ) << a->first << " and " << b->first << ": " << std::hex << a->second << " "
                                          << b->second;
         }
@@ -829,8 +816,7 @@ TEST_F( GameScreenTest, EveryNationsArrowIsOutlinedOnItsOwnLand )
             {
                 const int x = int( std::lround( m[0] + nx * float( t ) ) ), y = int( std::lround( m[1] + ny * float( t ) ) );
                 const size_t i = size_t( y ) * 1024 + size_t( x );
-                const auto p = Lab( Land[i] & 0xFFFFFF ), q = Lab( Drawn[i] & 0xFFFFFF );
-                const bool bChanged = std::hypot( p[0] - q[0], p[1] - q[1], p[2] - q[2] ) > 6.0;
+                const bool bChanged = colours::DeltaE( Land[i] & 0xFFFFFF, Drawn[i] & 0xFFFFFF ) > 6.0;
                 Kind.push_back( !bChanged ? 0 : Dark( Drawn[i] ) ? 1 : 2 );
             }
             // The arrow's colour nearest the line's middle, and the dark

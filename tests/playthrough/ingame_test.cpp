@@ -13,6 +13,7 @@
 // whole.
 
 #include "personplay.h"
+#include "colourdistance.h"
 #include "mapscreen/buttonbarview.h"
 #include "mapscreen/settingsview.h"
 #include "mapscreen/gamemenuview.h"
@@ -62,6 +63,8 @@
 
 namespace
 {
+using colours::DeltaE;
+using colours::Lab;
 using personplay::CPersonPlay;
 
 constexpr int ESCAPE_KEY = 0x01;
@@ -247,24 +250,6 @@ protected:
             }
     }
 
-    // A colour as CIE L*a*b* (sRGB, D65), and the distance of two.
-    static std::array<double, 3> Lab( uint32_t nPixel )
-    {
-        auto Linear = []( uint32_t n ) {
-            const double c = double( n & 0xFF ) / 255.0;
-            return c <= 0.04045 ? c / 12.92 : std::pow( ( c + 0.055 ) / 1.055, 2.4 );
-        };
-        const double r = Linear( nPixel >> 16 ), g = Linear( nPixel >> 8 ), b = Linear( nPixel );
-        const double x = ( 0.4124 * r + 0.3576 * g + 0.1805 * b ) / 0.95047, y = 0.2126 * r + 0.7152 * g + 0.0722 * b,
-                     z = ( 0.0193 * r + 0.1192 * g + 0.9505 * b ) / 1.08883;
-        auto f = []( double t ) { return t > 0.008856 ? std::cbrt( t ) : 7.787 * t + 16.0 / 116.0; };
-        return { 116 * f( y ) - 16, 500 * ( f( x ) - f( y ) ), 200 * ( f( y ) - f( z ) ) };
-    }
-    static double DeltaE( uint32_t a, uint32_t b )
-    {
-        const auto p = Lab( a ), q = Lab( b );
-        return std::hypot( p[0] - q[0], p[1] - q[1], p[2] - q[2] );
-    }
     static uint32_t Median( std::vector<uint32_t> Pixels )
     {
         if ( Pixels.empty() )
@@ -409,19 +394,8 @@ protected:
             Frames( 2 );
             EXPECT_FALSE( pMessage->IsShown() );
         }
-        Click( pSingle->GetWindow(), "LoadButton" );
-        CGameEntryCheckboxOption* pRow = nullptr;
-        for ( CGameEntryCheckboxOption* pCandidate : pSingle->GetFileList()->GetItems() )
-            if ( pCandidate->GetText().FindString( CString( "spring1902" ) ) >= 0 )
-                pRow = pCandidate;
-        ASSERT_NE( pRow, nullptr ) << "the save is offered";
-        Frames( 2 );
-        ClickSprite( pRow->GetCheckBox()->GetSprite() );
-        Click( pSingle->GetLoadWindow(), "LoadButton" );
-        CAvatarSelectionOption* pFrance = nullptr;
-        for ( CAvatarSelectionOption* pNation : pSingle->GetNationList()->GetAvatarRows() )
-            if ( pNation->GetNation() && pNation->GetNation()->GetName() == CString( "France" ) )
-                pFrance = pNation;
+        ASSERT_NO_FATAL_FAILURE( LoadSavedGameNamed( pSingle, "spring1902" ) );
+        CAvatarSelectionOption* pFrance = NationRow( pSingle, "France" );
         ASSERT_NE( pFrance, nullptr );
         // Turkey taken first, then France: only France's row is lit after.
         CAvatarSelectionOption* pTurkey = nullptr;

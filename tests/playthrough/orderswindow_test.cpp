@@ -83,19 +83,8 @@ protected:
         auto* pSingle = dynamic_cast<CSinglePlayerSetupScreen*>( pMenu->GetCurrentScreen() );
         ASSERT_NE( pSingle, nullptr );
         ASSERT_TRUE( RunUntil( [&] { return pSingle->GetNationList()->GetUsers().GetSize() == 1; } ) );
-        Click( pSingle->GetWindow(), "LoadButton" );
-        CGameEntryCheckboxOption* pRow = nullptr;
-        for ( CGameEntryCheckboxOption* pCandidate : pSingle->GetFileList()->GetItems() )
-            if ( pCandidate->GetText().FindString( CString( "resolving1902" ) ) >= 0 )
-                pRow = pCandidate;
-        ASSERT_NE( pRow, nullptr ) << "the save is offered";
-        Frames( 2 );
-        ClickSprite( pRow->GetCheckBox()->GetSprite() );
-        Click( pSingle->GetLoadWindow(), "LoadButton" );
-        CAvatarSelectionOption* pFrance = nullptr;
-        for ( CAvatarSelectionOption* pNation : pSingle->GetNationList()->GetAvatarRows() )
-            if ( pNation->GetNation() && pNation->GetNation()->GetName() == CString( "France" ) )
-                pFrance = pNation;
+        ASSERT_NO_FATAL_FAILURE( LoadSavedGameNamed( pSingle, "resolving1902" ) );
+        CAvatarSelectionOption* pFrance = NationRow( pSingle, "France" );
         ASSERT_NE( pFrance, nullptr );
         pFrance->OnPortraitClicked();
         ASSERT_TRUE( RunUntil( [&] { return pFrance->GetPlayer()->GetType() == PLAYERTYPE_LOCAL_HUMAN; } ) );

@@ -24,6 +24,10 @@
 
 #include "adjudication/match.h"
 #include "foundation/log.h"
+#include "gameentry/avatarselectionoption.h"
+#include "gameentry/gameentryoption.h"
+#include "gameentry/singleplayersetupscreen.h"
+#include "gamemodel/nation.h"
 #include "gui/fixedwindow.h"
 #include "gui/hovertooltip.h"
 #include "gui/textbox.h"
@@ -206,6 +210,28 @@ protected:
             Frames( 1 );
         CTextBox* pBox = Shown();
         return pBox ? pBox->GetText().GetCharPtr() : std::string();
+    }
+    // In the single game's set-up: Load, the saved game whose name holds the
+    // text chosen in the list, and Load in its window.
+    void LoadSavedGameNamed( CSinglePlayerSetupScreen* pSingle, const char* pPart )
+    {
+        Click( pSingle->GetWindow(), "LoadButton" );
+        CGameEntryCheckboxOption* pRow = nullptr;
+        for ( CGameEntryCheckboxOption* pCandidate : pSingle->GetFileList()->GetItems() )
+            if ( pCandidate->GetText().FindString( CString( pPart ) ) >= 0 )
+                pRow = pCandidate;
+        ASSERT_NE( pRow, nullptr ) << "the save is offered";
+        Frames( 2 );
+        ClickSprite( pRow->GetCheckBox()->GetSprite() );
+        Click( pSingle->GetLoadWindow(), "LoadButton" );
+    }
+    // The set-up's row of the nation, or null.
+    static CAvatarSelectionOption* NationRow( CSinglePlayerSetupScreen* pSingle, const char* pNation )
+    {
+        for ( CAvatarSelectionOption* pRow : pSingle->GetNationList()->GetAvatarRows() )
+            if ( pRow->GetNation() && pRow->GetNation()->GetName() == CString( pNation ) )
+                return pRow;
+        return nullptr;
     }
     void ClickAt( CPoint At ) { frontendtest::CFrontEndTest::ClickAt( At.x, At.y ); }
     // Presses the left button at one point, moves to another and lets go.
