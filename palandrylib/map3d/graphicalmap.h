@@ -61,6 +61,11 @@ public:
     // shows and is not drawn.
     static bool MayShowReflection( const TLocation* pLocation );
 
+    // A unit's footprint on the map: the disc of this radius about its
+    // place, in units of its place's scale (as the map's generator lays
+    // units out).
+    static constexpr float UNIT_RADIUS = 0.42f;
+
     // Where a second piece stands against the location's unit (a dislodged
     // unit beside the one that took its place), in the unit's own frame: a
     // unit's width away, on the first side (west, east, south-west,

@@ -130,9 +130,9 @@ void COrderMarker::ClearOfUnit( CMatrix& Start, CMatrix& End )
     const float fScale = std::hypot( Start.m[0][0], Start.m[0][1], Start.m[0][2] );
     const float fUnit = ( fScale > 0.0f ? fScale : 1.0f );
     const float ux = dx / fLength, uz = dz / fLength;
-    Start.m[3][0] += ux * UNIT_RADIUS * fUnit;
-    Start.m[3][2] += uz * UNIT_RADIUS * fUnit;
-    if ( fLength - UNIT_RADIUS * fUnit < LEAST_LENGTH * fUnit )
+    Start.m[3][0] += ux * CGraphicalMap::UNIT_RADIUS * fUnit;
+    Start.m[3][2] += uz * CGraphicalMap::UNIT_RADIUS * fUnit;
+    if ( fLength - CGraphicalMap::UNIT_RADIUS * fUnit < LEAST_LENGTH * fUnit )
     {
         End.m[3][0] = Start.m[3][0] + ux * LEAST_LENGTH * fUnit;
         End.m[3][2] = Start.m[3][2] + uz * LEAST_LENGTH * fUnit;

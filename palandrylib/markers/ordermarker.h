@@ -40,11 +40,9 @@ public:
     static CColor EdgeColor() { return CColor( 0.12f, 0.08f, 0.03f, 1.0f ); }
     // How far below the arrow its edge runs.
     static constexpr float EDGE_DROP = 0.015f;
-    // A unit's footprint on the map: the disc of this radius about its
-    // place, in units of its place's scale.
-    static constexpr float UNIT_RADIUS = 0.42f;
-    // The least length of an arrow beyond its unit's footprint, in the same
-    // units: a move to a near neighbour still shows its shaft and head.
+    // The least length of an arrow beyond its unit's footprint
+    // (CGraphicalMap::UNIT_RADIUS), in units of its place's scale: a move
+    // to a near neighbour still shows its shaft and head.
     static constexpr float LEAST_LENGTH = 0.5f;
     // An arrow from a unit's place moved clear of the unit: its start to the
     // footprint's edge towards the end, its end at least LEAST_LENGTH

@@ -8,6 +8,7 @@
 #include "gamecommands/commands.h"
 #include "graphics/graphicalobject.h"
 #include "graphicstypes/arrowtype.h"
+#include "map3d/graphicalmap.h"
 #include "markers/ordermarker.h"
 #include "negotiation/expressions.h"
 
@@ -137,7 +138,7 @@ TEST_F( MarkerTest, EveryMoveToANeighbourShowsBeyondItsUnit )
             const float fOut = std::hypot( Start.m[3][0] - Place.m[3][0], Start.m[3][2] - Place.m[3][2] );
             CVector3 Min, Max;
             ASSERT_TRUE( pArrow->GetDrawnBox( Min, Max ) );
-            const float fFootprint = COrderMarker::UNIT_RADIUS * fScale;
+            const float fFootprint = CGraphicalMap::UNIT_RADIUS * fScale;
             ++nMoves;
             if ( fOut < fFootprint * 0.99f || Max.x < COrderMarker::LEAST_LENGTH * fScale * 0.99f )
             {
