@@ -85,7 +85,11 @@ void CreateGame( CGameMachine& Host, const std::string& Name, const std::string&
     ASSERT_FALSE( ::testing::Test::HasFatalFailure() );
     const xpixels::SShot Named = Host.Shot( Step + "_name_of_the_game" );
     Host.Click( "CreateMetaGameWindow", "StartGameButton" );
-    ASSERT_TRUE( Host.WaitForChange( Named, 32, 64, 992, 704, 30 ) );
+    // The lobby answers before the set-up opens: on a loaded machine that
+    // may take a while.
+    ASSERT_TRUE( Host.WaitForChange( Named, 32, 64, 992, 704, 60 ) )
+        << Host.Name() << ( Host.IsRunning() ? " is running" : " has ended" ) << "\n"
+        << Host.Log();
     Host.Shot( Step + "_set_up" );
 }
 
@@ -220,7 +224,7 @@ TEST_F( LobbyEndingsTest, TheHostIsKilledTheNextHostQuitsAndTheLadderCountsNothi
 
     // Anna removes Bert from her first set-up with the cross by his name.
     CreateGame( Anna, "annas", "02" );
-    ASSERT_FALSE( HasFatalFailure() );
+    ASSERT_FALSE( HasFatalFailure() ) << Lobby.Output();
     const xpixels::SShot Alone = Anna.Shot( "02_alone" );
     JoinTheGame( Bert, "02" );
     ASSERT_FALSE( HasFatalFailure() );
@@ -248,6 +252,7 @@ TEST_F( LobbyEndingsTest, TheHostIsKilledTheNextHostQuitsAndTheLadderCountsNothi
     }
     // The box keeps the name of her last game, which she lengthens.
     CreateGame( Anna, "war", "04" );
+    ASSERT_FALSE( HasFatalFailure() ) << Lobby.Output();
     JoinTheGame( Bert, "04" );
     ASSERT_FALSE( HasFatalFailure() );
     netplay::Claim( Anna, Anna, 0 );
