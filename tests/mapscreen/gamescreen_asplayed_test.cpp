@@ -376,8 +376,9 @@ TEST_F( GameScreenAsPlayedTest, AMapNameUnderAPanelIsNotDrawnAndShowsOnceTheView
 struct SOpeningSize
 {
     int W, H;
-    // Whether the whole board fits clear of the panels at the first view's
-    // distance (4:3); else the player's home does.
+    // At 4:3 every unit of the board stands clear at the first view, and
+    // every supply centre but those the board's height leaves at its ends
+    // under the panels or the bars; at wider shapes the player's home.
     bool bWholeBoard;
 };
 
