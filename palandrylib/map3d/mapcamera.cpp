@@ -294,6 +294,25 @@ void CMapCamera::GiveCamera()
 
 bool CMapCamera::GetViewCorners( const CVector3& Eye, const CVector3& LookAt, const CVector3& Up, CVector3 Corners[4] ) const
 {
+    return GetRowCorners( Eye, LookAt, Up, 1.0f, -1.0f, Corners );
+}
+
+void CMapCamera::SetCoveredEdges( float fTop, float fBottom )
+{
+    const auto Part = []( float f ) { return std::isfinite( f ) ? std::clamp( f, 0.0f, 0.45f ) : 0.0f; };
+    _fCoveredTop = Part( fTop );
+    _fCoveredBottom = Part( fBottom );
+}
+
+void CMapCamera::SetEdgeRoom( float fFar, float fNear )
+{
+    _fFarRoom = std::isfinite( fFar ) ? std::max( fFar, 0.0f ) : 0.0f;
+    _fNearRoom = std::isfinite( fNear ) ? std::max( fNear, 0.0f ) : 0.0f;
+}
+
+bool CMapCamera::GetRowCorners( const CVector3& Eye, const CVector3& LookAt, const CVector3& Up, float fTop, float fBottom,
+                                CVector3 Corners[4] ) const
+{
     if ( !_pWindow )
         return false;
     CMatrix ScreenToWorld;
@@ -301,7 +320,7 @@ bool CMapCamera::GetViewCorners( const CVector3& Eye, const CVector3& LookAt, co
         return false;
     const bool bOrthographic = _pWindow->IsOrthographic();
     const float fPlane = _bHasMap ? _MapMax.y : 0.0f;
-    static constexpr float Sides[4][2] = { { -1.0f, 1.0f }, { 1.0f, 1.0f }, { 1.0f, -1.0f }, { -1.0f, -1.0f } };
+    const float Sides[4][2] = { { -1.0f, fTop }, { 1.0f, fTop }, { 1.0f, fBottom }, { -1.0f, fBottom } };
     for ( int i = 0; i < 4; ++i )
     {
         // Two points of the corner's ray: on the near and on the far plane.
@@ -360,7 +379,27 @@ bool CMapCamera::KeepViewOnMap( CVector3& Eye, CVector3& LookAt, const CVector3&
         if ( !Measure() )
             return false;
     }
-    // Then slide the view back over the map.
+    // Then slide the view back over the map: across, the whole view; along
+    // the depth, the rows between what covers the screen's top and bottom,
+    // less the room the board leaves at that edge, so that a piece at the
+    // map's edge can come out from under the panels there (turned, the view
+    // keeps more of itself over the map).
+    const float fSeen = z1 - z0;
+    const float fTop = fSeen > 0.0f ? std::max( 0.0f, _fCoveredTop - _fFarRoom / fSeen ) : 0.0f;
+    const float fBottom = fSeen > 0.0f ? std::max( 0.0f, _fCoveredBottom - _fNearRoom / fSeen ) : 0.0f;
+    if ( fTop > 0.0f || fBottom > 0.0f )
+    {
+        CVector3 Inner[4];
+        if ( GetRowCorners( E, L, Up, 1.0f - 2.0f * fTop, -1.0f + 2.0f * fBottom, Inner ) )
+        {
+            z0 = z1 = Inner[0].z;
+            for ( const CVector3& c : Inner )
+            {
+                z0 = std::min( z0, c.z );
+                z1 = std::max( z1, c.z );
+            }
+        }
+    }
     const CVector3 Slide( x0 < _MapMin.x ? _MapMin.x - x0 : ( x1 > _MapMax.x ? _MapMax.x - x1 : 0.0f ), 0.0f,
                           z0 < _MapMin.z ? _MapMin.z - z0 : ( z1 > _MapMax.z ? _MapMax.z - z1 : 0.0f ) );
     Eye = E + Slide;

@@ -119,9 +119,20 @@ public:
     // Once the map is known: moves the eye and the look-at point together,
     // and brings the eye nearer (or narrows the top-down view) where the
     // view is wider than the map, so that every corner of the view shows
-    // the map. False, with nothing changed, when no view of that direction
-    // can (a corner above the horizon).
+    // the map. Along the map's depth the view may pass the map's edge by
+    // what covers the screen's top and bottom (SetCoveredEdges), so that a
+    // piece at that edge can be brought clear of it. False, with nothing
+    // changed, when no view of that direction can (a corner above the
+    // horizon).
     bool KeepViewOnMap( CVector3& Eye, CVector3& LookAt, const CVector3& Up );
+    // How deep the interface covers the screen's top and bottom for good
+    // (the nation panels, the bars), as parts of the screen's height, each
+    // from 0 to under a half; and how far the farthest places of the
+    // board's pieces stand in from the map's far (+z) and near edges, in
+    // the map's units. The view passes an edge only by what of its band
+    // the pieces there would still leave under it.
+    void SetCoveredEdges( float fTop, float fBottom );
+    void SetEdgeRoom( float fFar, float fNear );
     bool HasMapExtent() const { return _bHasMap; }
 
     void StartCameraMove( const CCameraMove& Move );
@@ -142,6 +153,11 @@ public:
     void GiveCamera();
 
 private:
+    // The points of the map's plane under the rows of the view at fTop and
+    // fBottom (in its -1..1 units, up positive), at its left and right
+    // edges, in the order of GetViewCorners.
+    bool GetRowCorners( const CVector3& Eye, const CVector3& LookAt, const CVector3& Up, float fTop, float fBottom,
+                        CVector3 Corners[4] ) const;
     void ApplyBoundsAndCamera();
     CVector3 CameraUp() const;
 
@@ -165,6 +181,8 @@ private:
     float _fLastUpdate;
     bool _bHasLastUpdate;
     float _fStepsDue = 0.0f; // steps of the stepped moves not yet made
+    float _fCoveredTop = 0.0f, _fCoveredBottom = 0.0f;
+    float _fFarRoom = 0.0f, _fNearRoom = 0.0f;
     CCameraMove _Move;
     bool _bMovePlaying;
 };

@@ -4,6 +4,8 @@
 
 #include "markers/markercontroller.h"
 
+#include <cmath>
+
 #include "adjudication/match.h"
 #include "foundation/exception.h"
 #include "foundation/internationalizedtext.h"
@@ -183,6 +185,20 @@ void CButtonBarView::UpdateYearButton()
         else
             pLabel->Hide();
     }
+}
+
+void CButtonBarView::AddBarRects( std::vector<CRect16>& Rects ) const
+{
+    if ( _ButtomWindow )
+        _ButtomWindow->AddCoveredRects( Rects );
+    for ( const CGraphicalObject* pBanner : { _pResolveBanner, _pRetreatBar, _pBuildBar, _pOrdersBar } )
+        if ( pBanner )
+        {
+            const SPosition At = pBanner->GetPosition();
+            const SSize16 Size = pBanner->GetSize();
+            Rects.emplace_back( CPoint16( int16_t( std::lround( At.x ) ), int16_t( std::lround( At.y ) ) ),
+                                CPoint16( int16_t( Size.nWidth ), int16_t( Size.nHeight ) ) );
+        }
 }
 
 void CButtonBarView::HidePhaseBanners()

@@ -10,12 +10,15 @@
 // the turn when it runs out. The banners, the captions and the year button
 // follow the world's news of a new phase, not the turn compared each frame.
 
+#include <vector>
+
 #include "foundation/point.h"
 #include "foundation/string.h"
 #include "gamemodel/palandrytime.h"
 #include "gameworld/gameworld.h"
 #include "mapscreen/gamescreenview.h"
 #include "mapscreen/viewwindow.h"
+#include "platform/render/graphicstypes.h"
 
 class CGameMenuView;
 class CGraphicalObject;
@@ -45,6 +48,9 @@ public:
     void Close();
 
     CFixedWindow* GetButtomWindow() const { return _ButtomWindow.Get(); }
+    // Adds where the bottom bar and the phase banners stand, in the
+    // interface's units, the banners shown or not.
+    void AddBarRects( std::vector<CRect16>& Rects ) const;
 
     // Each frame: the resolve button follows the player's readiness, and an
     // order phase's caption goes once its seconds are over.

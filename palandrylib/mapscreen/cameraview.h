@@ -5,8 +5,10 @@
 // turns and zooms it at the speeds of the settings; a resolution's playback
 // swings it to the provinces of its steps and gives the player's own view
 // back when it is over; it starts over the home provinces of the player's
-// nation, once per game.
+// nation, once per game, placed so that the pieces of the board stand clear
+// of the panels over the map.
 
+#include <functional>
 #include <vector>
 
 #include "mapscreen/gamescreenview.h"
@@ -17,6 +19,16 @@ class CGraphicalMap;
 class CGraphicalObject;
 class CInputDevice;
 class TProvince;
+
+// What the interface puts over the map for good, in its units: the nation
+// panels (with their tabs) along the screen's top and the bars along its
+// bottom, as bands across the screen; the talks' panels and the orders list.
+struct SScreenCover
+{
+    int nTop = 0;    // how deep the band along the top reaches
+    int nBottom = 0; // how high the band along the bottom reaches
+    std::vector<CRect16> Others;
+};
 
 class CCameraView : public CGameScreenView
 {
@@ -34,6 +46,22 @@ public:
     // Once per game: the look-at point over the home provinces of the
     // player's nation, the eye 20 above and 2 behind it.
     void PlaceHomeView();
+    // What covers the map, asked each frame: the scroll limits let the view
+    // pass the map's edge by the bands along the screen's top and bottom,
+    // and at the second frame (the screen's pictures then stand where they
+    // are drawn) the home view is placed clear of what covers.
+    void SetCoverFinder( std::function<SScreenCover()> Finder ) { _CoverFinder = std::move( Finder ); }
+    // Moves the home view (its distance kept), within the scroll limits, so
+    // that as many as can of the player's own home supply centres and units
+    // stand in the screen clear of everything that covers it; then of the
+    // board's units clear of the bands; then of all the board's pieces so;
+    // then of all of them clear of the talks' panels and the orders list
+    // too; and, of views equal in that, the nearest the home view.
+    void PlaceClearOf( const SScreenCover& Cover );
+    // The rectangle, in the interface's units, that a piece at the frame
+    // covers on the screen through the view given: a unit standing there
+    // (its footprint and its figure) or a supply centre's star.
+    static CRect16 PieceRect( const CMatrix& Frame, bool bUnit, const CMatrix& ToScreen, CPoint Screen );
     // The camera swings to the provinces (the map's centre for none),
     // unless the view shows them well already; the swing takes in the
     // provinces of as many of the coming steps (in their order) as it
@@ -64,6 +92,9 @@ public:
     static constexpr float INNER_VIEW = 0.75f;
 
 private:
+    // Tells the camera how far in from the map's far and near edges the
+    // board's pieces can stand: a unit at any place, a supply centre's star.
+    void MeasureEdgeRoom();
     // The camera onto the provinces from the south at the elevation.
     void SwingTo( const std::vector<TProvince*>& Provinces, float fElevation );
 
@@ -71,6 +102,9 @@ private:
     CDisplayWindow* _pView = nullptr;
     CGraphicalMap* _pMap = nullptr;
     bool _bHomeViewPlaced = false;
+    std::function<SScreenCover()> _CoverFinder;
+    int _nCoveredFrames = 0;
+    bool _bEdgeRoomMeasured = false;
     // The view of the last frame, and whether that frame moved it.
     CVector3 _LastEye, _LastLookAt;
     float _fLastOrthoWidth = 0.0f;

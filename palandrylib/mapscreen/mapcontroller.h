@@ -210,6 +210,10 @@ private:
     // main menu once the player has closed it.
     void OnGameEnded();
     void PlaySound( int nSound );
+    // What the interface puts over the map for good, as the screen's
+    // windows and panels stand now (the camera's scroll limits and its
+    // home view allow for it).
+    SScreenCover CoveredByInterface() const;
 
     CGraphics* _pGraphics;
     CGui* _pGui;

@@ -3,12 +3,14 @@
 
 #include "mapscreen/mapcontroller.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "graphics/graphicalobject.h"
 #include "gui/buttonstandard.h"
 #include "gui/fixedwindow.h"
 #include "gui/gui.h"
+#include "gui/listbox.h"
 #include "gui/screencorner.h"
 #include "mapscreen/avatarsview.h"
 #include "mapscreen/buttonbarview.h"
@@ -22,13 +24,17 @@
 #include "mapscreen/savingview.h"
 #include "mapscreen/servermessageview.h"
 #include "mapscreen/settingsview.h"
+#include "mapscreen/speaktooption.h"
 #include "mapscreen/statuslineview.h"
 #include "mapscreen/turndialogsview.h"
 #include "mapscreen/waitingroomview.h"
+#include "markers/currentorderrow.h"
 #include "markers/markercontroller.h"
 #include "negotiation/language.h"
 #include "network/session.h"
+#include "panels/graphicalconversation.h"
 #include "panels/ingamepanels.h"
+#include "panels/nationpanel.h"
 #include "system/clock.h"
 
 void CMapController::Enter()
@@ -136,8 +142,43 @@ void CMapController::Enter()
         Size = CPoint( Extent.nWidth, Extent.nHeight );
         return true;
     } );
+    // The scroll limits and the home view allow for the panels over the
+    // map, where the screen's GUI files lay them out.
+    _pViews->pCamera->SetCoverFinder( [this] { return CoveredByInterface(); } );
     _pPanels->Start();
     _pStage->RemoveLoadingPicture( pLoading );
+}
+
+SScreenCover CMapController::CoveredByInterface() const
+{
+    SScreenCover Cover;
+    const int nHeight = _pGraphics->GetScreenSize().y;
+    // Along the top: the nation panels and the speak-to tabs under them.
+    std::vector<CRect16> Top;
+    if ( _pPanels )
+        for ( const CNationPanel* pPanel : _pPanels->GetNationPanels() )
+            pPanel->AddCoveredRects( Top );
+    if ( const auto* pSpeakTo = _pViews->pAvatars->GetSpeakToList() )
+        pSpeakTo->AddCoveredRects( Top );
+    for ( const CRect16& Box : Top )
+        Cover.nTop = std::max( Cover.nTop, Box._Position.y + Box._Size.y );
+    // Along the bottom: the bottom bar and the phase's banners over it.
+    std::vector<CRect16> Bottom;
+    _pViews->pButtonBar->AddBarRects( Bottom );
+    for ( const CRect16& Box : Bottom )
+        Cover.nBottom = std::max( Cover.nBottom, nHeight - Box._Position.y );
+    // The talks' panels, and the orders list's place even while it is
+    // hidden.
+    if ( _pPanels )
+        for ( const CGraphicalConversation* pPanel : _pPanels->GetConversationPanels() )
+            pPanel->AddCoveredRects( Cover.Others );
+    if ( const auto* pList = _pMarkers ? _pMarkers->GetOrderList() : nullptr; pList && pList->GetBackground() )
+    {
+        const SPosition At = pList->GetBackground()->GetPosition();
+        const SSize16 Size = pList->GetBackground()->GetSize();
+        Cover.Others.emplace_back( CPoint16( int16_t( At.x ), int16_t( At.y ) ), CPoint16( int16_t( Size.nWidth ), int16_t( Size.nHeight ) ) );
+    }
+    return Cover;
 }
 
 void CMapController::OnEntered()

@@ -249,15 +249,16 @@ TEST_F( MapCameraTest, TopDownViewMovesByWholeUnitsAndZoomsWithinItsRange )
 // ---------------------------------------------------------------------------
 // The view stays on the map
 
-// Where the corners of the window show on the map's plane, through the
-// matrices the camera draws with.
-std::vector<CVector3> ViewCorners( CDisplayWindow& Window, float fPlane )
+// Where the corners of the window (or of the rows given, in the view's
+// -1..1 units) show on the map's plane, through the matrices the camera
+// draws with.
+std::vector<CVector3> ViewCorners( CDisplayWindow& Window, float fPlane, float fTop = 1.0f, float fBottom = -1.0f )
 {
     CCamera* pCamera = Window.GetCamera();
     CMatrix ScreenToWorld;
     EXPECT_TRUE( d3dx::Inverse( ScreenToWorld, pCamera->GetViewMatrix() * pCamera->GetProjectionMatrix() ) );
     std::vector<CVector3> Corners;
-    for ( const auto& [x, y] : { std::pair( -1.0f, 1.0f ), std::pair( 1.0f, 1.0f ), std::pair( 1.0f, -1.0f ), std::pair( -1.0f, -1.0f ) } )
+    for ( const auto& [x, y] : { std::pair( -1.0f, fTop ), std::pair( 1.0f, fTop ), std::pair( 1.0f, fBottom ), std::pair( -1.0f, fBottom ) } )
     {
         const CVector3 a = d3dx::TransformCoord( CVector3( x, y, 0.0f ), ScreenToWorld );
         const CVector3 b = d3dx::TransformCoord( CVector3( x, y, 1.0f ), ScreenToWorld );
@@ -384,6 +385,72 @@ TEST( MapCameraOnTheMap, EveryCornerOfTheViewShowsTheMap )
         }
         Camera.SetPerspectiveView( World.Map() );
         ExpectOnMap( "back from top-down" );
+    }
+    World.LookAtWholeMap();
+}
+
+// The panels cover a tenth of a 16:9 window at its top and at its bottom.
+// Scrolled north and south as far as it goes, the view passes the map's
+// edge by no more than the band, less the room the board's pieces leave
+// at that edge: the map's edge then stands at the band's lower (upper)
+// row, or as much nearer the screen's edge as the room allows; the view's
+// sides stay on the map.
+TEST( MapCameraOnTheMap, TheViewPassesAnEdgeUnderThePanelsOnlyAsFarAsThePiecesThereNeedIt )
+{
+    CGraphicalMapWorld& World = CGraphicalMapWorld::Get();
+    const CVector4 Min = World.Map().GetMinCorner(), Max = World.Map().GetMaxCorner();
+    CTestKeyboard Keyboard;
+    CTestMouse Mouse;
+    const SCameraSpeeds Speeds( 50, 50, 50 );
+    float fNow = 10.0f;
+    struct SCase
+    {
+        float fRoom; // in from the far and the near edge
+        const char* pWhat;
+    };
+    for ( const SCase& Case : { SCase{ 0.0f, "no room" }, SCase{ 0.4f, "some room" }, SCase{ 1e6f, "room enough" } } )
+    {
+        CVector3 Eye( 0, 20, -2 ), LookAt( 0, 0, 0 ), Up( 0, 1, 0 );
+        CDisplayWindow Window( CRect16( CPoint16( 0, 0 ), CPoint16( 1920, 1080 ) ), &Eye, &LookAt, &Up, false, 0.785f, 1920.0f / 1080.0f,
+                               1.0f, 50.0f, true );
+        CMapCamera Camera;
+        Camera.Attach( &Window, CPoint( 1920, 1080 ) );
+        Camera.SetCoveredEdges( 0.1f, 0.1f );
+        Camera.SetEdgeRoom( Case.fRoom, Case.fRoom );
+        Camera.FitToMap( World.Map() );
+        const CVector3 Home( 0.0f, Max.y, 0.0f );
+        Camera.SetView( Home + CVector3( 0, 20, -2 ), Home );
+        Camera.GiveCamera();
+        Mouse._Position = CPoint( 960, 540 );
+        for ( const auto& [nKey, bNorth] : { std::pair( KEY_UP, true ), std::pair( KEY_DOWN, false ) } )
+        {
+            const std::string Where = std::string( Case.pWhat ) + ( bNorth ? ", scrolled north" : ", scrolled south" );
+            Keyboard._Held = { nKey };
+            for ( int i = 0; i < 20 * 50; ++i )
+                Camera.Update( fNow += 0.02f, Speeds, &Keyboard, &Mouse, nullptr );
+            Keyboard._Held.clear();
+            Camera.Update( fNow += 0.02f, Speeds, &Keyboard, &Mouse, nullptr );
+            const std::vector<CVector3> Whole = ViewCorners( Window, Max.y );
+            const std::vector<CVector3> Inner = ViewCorners( Window, Max.y, 0.8f, -0.8f );
+            for ( const CVector3& c : Whole )
+            {
+                EXPECT_GE( c.x, Min.x - 1e-3f ) << Where;
+                EXPECT_LE( c.x, Max.x + 1e-3f ) << Where;
+            }
+            // How far the band's row and the screen's edge stand beyond the
+            // map's edge.
+            const float fRow = bNorth ? Inner[0].z - Max.z : Min.z - Inner[3].z;
+            const float fEdge = bNorth ? Whole[0].z - Max.z : Min.z - Whole[3].z;
+            const float fBand = bNorth ? Whole[0].z - Inner[0].z : Inner[3].z - Whole[3].z;
+            if ( Case.fRoom > 1e5f )
+                EXPECT_NEAR( fEdge, 0.0f, 1e-2f ) << Where << ": the map's edge at the screen's";
+            else
+            {
+                EXPECT_GT( fBand, 0.5f ) << Where;
+                EXPECT_NEAR( fRow, -Case.fRoom, 0.05f ) << Where << ": the map's edge under the band, as far as the room lets it";
+                EXPECT_GT( fEdge, 0.1f ) << Where << ": the view passes the edge";
+            }
+        }
     }
     World.LookAtWholeMap();
 }

@@ -8,6 +8,11 @@
 #include "tests/gameentry/frontendfixture.h"
 
 #include <cmath>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "adjudication/match.h"
 #include "gameentry/avatarselectionoption.h"
@@ -22,12 +27,17 @@
 #include "gui/textbox.h"
 #include "map3d/graphicalmap.h"
 #include "map3d/mapcamera.h"
+#include "mapscreen/avatarsview.h"
+#include "mapscreen/buttonbarview.h"
+#include "mapscreen/cameraview.h"
 #include "mapscreen/mapcontroller.h"
 #include "mapscreen/speaktooption.h"
 #include "markers/currentorderrow.h"
 #include "markers/markercontroller.h"
+#include "markers/unitmarker.h"
 #include "negotiation/language.h"
 #include "panels/briefingwindows.h"
+#include "panels/graphicalconversation.h"
 #include "panels/ingamepanels.h"
 #include "panels/nationpanel.h"
 #include "platform/render/d3dxmath.h"
@@ -359,5 +369,207 @@ TEST_F( GameScreenAsPlayedTest, AMapNameUnderAPanelIsNotDrawnAndShowsOnceTheView
                } ),
                CLIENT_EXIT_OK );
 }
+
+// The board's pieces (supply centres and units) as a player meets them on
+// the first view of a game, against the panels over the map as the screen
+// lays them out, at a window of the size given.
+struct SOpeningSize
+{
+    int W, H;
+    // At 4:3 every unit of the board stands clear at the first view, and
+    // every supply centre but those the board's height leaves at its ends
+    // under the panels or the bars; at wider shapes the player's home.
+    bool bWholeBoard;
+};
+
+class OpeningViewTest : public GameScreenAsPlayedTest, public ::testing::WithParamInterface<SOpeningSize>
+{
+protected:
+    void SetUp() override
+    {
+        GameScreenAsPlayedTest::SetUp();
+        std::ofstream( "settings.txt" ) << "graphics = { fullScreen = no size = { x = " << GetParam().W << " y = " << GetParam().H
+                                        << " } }\nlast_playername = \"Bea\"\navatar = 0\n";
+    }
+
+    struct SPiece
+    {
+        std::string Name;
+        CRect16 Box; // on the screen, in the interface's units
+        float fNorth; // how far north on the map
+        bool bFrench; // France's home centre or unit
+        bool bUnit;
+    };
+    // Where each piece stands on the screen through the camera as it is.
+    static std::vector<SPiece> Pieces( CMapController* pGame, CGraphics& Graphics )
+    {
+        CCamera* pCamera = pGame->GetCamera()->GetCamera();
+        const CMatrix ToScreen = pCamera->GetViewMatrix() * pCamera->GetProjectionMatrix();
+        const CGraphicalMap* pMap = pGame->GetGraphicalMap();
+        const TNation* pFrance = pGame->GetGameWorld()->GetFirstLocalNation();
+        std::vector<SPiece> All;
+        for ( const TProvince* pProvince : pGame->GetMatch()->GetMap()->GetProvinces() )
+            if ( pProvince->IsSupplyCenter() )
+            {
+                const CMatrix Frame = pMap->GetFrameMatrix( pProvince->GetName() + CString( "_center" ) );
+                All.push_back( { pProvince->GetName().GetCharPtr() + std::string( "'s supply centre" ),
+                                 CCameraView::PieceRect( Frame, false, ToScreen, Graphics.GetScreenSize() ), Frame.m[3][2],
+                                 pProvince->GetHomeNation() == pFrance, false } );
+            }
+        for ( CMapMarker* pMarker : pGame->GetMarkers()->GetLiveMarkers() )
+            if ( const auto* pUnit = dynamic_cast<const CUnitMarker*>( pMarker ) )
+            {
+                const CMatrix Frame = pMap->GetObjectMatrix( pUnit->GetLocation() );
+                All.push_back( { std::string( "the unit in " ) + pUnit->GetLocation()->GetName().GetCharPtr(),
+                                 CCameraView::PieceRect( Frame, true, ToScreen, Graphics.GetScreenSize() ), Frame.m[3][2],
+                                 pUnit->GetLocation()->GetProvince()->GetHomeNation() == pFrance, true } );
+            }
+        return All;
+    }
+    // What stands over the map: the windows and panels up (the bars, the
+    // nation panels and their tabs, the orders list), the talks' panels
+    // and the phase's banners.
+    std::vector<CRect16> Panels( CMapController* pGame ) const
+    {
+        std::vector<CRect16> Covered = _pApplication->GetGui()->GetCoveredRects();
+        for ( const CGraphicalConversation* pPanel : pGame->GetPanels()->GetConversationPanels() )
+            pPanel->AddCoveredRects( Covered );
+        pGame->GetButtonBar()->AddBarRects( Covered );
+        return Covered;
+    }
+    // Adds a failure for the piece unless it stands in the window clear of
+    // every panel; whether it does.
+    static bool ExpectClear( const SPiece& Piece, const std::vector<CRect16>& Covered, CPoint Screen, const std::string& When )
+    {
+        const CRect16& b = Piece.Box;
+        if ( b._Position.x < 0 || b._Position.y < 0 || b._Position.x + b._Size.x > Screen.x || b._Position.y + b._Size.y > Screen.y )
+        {
+            ADD_FAILURE() << When << ": " << Piece.Name << " at (" << b._Position.x << "," << b._Position.y << ") lies beyond the window";
+            return false;
+        }
+        for ( const CRect16& c : Covered )
+            if ( b._Position.x < c._Position.x + c._Size.x && c._Position.x < b._Position.x + b._Size.x &&
+                 b._Position.y < c._Position.y + c._Size.y && c._Position.y < b._Position.y + b._Size.y )
+            {
+                ADD_FAILURE() << When << ": " << Piece.Name << " (" << b._Position.x << "," << b._Position.y << ")-("
+                              << b._Position.x + b._Size.x << "," << b._Position.y + b._Size.y << ") lies under the panel ("
+                              << c._Position.x << "," << c._Position.y << ")-(" << c._Position.x + c._Size.x << ","
+                              << c._Position.y + c._Size.y << ")";
+                return false;
+            }
+        return true;
+    }
+    // The pointer at the screen's point until the view stops moving.
+    bool ScrollWithPointerAt( CMapController* pGame, int x, int y )
+    {
+        const CPoint Now = _pApplication->GetMouse()->GetPosition();
+        PlatformInjectMouseMotion( Window(), x - Now.x, y - Now.y );
+        const CMapCamera& Camera = pGame->GetCameraView()->GetMapCamera();
+        CVector3 Last = Camera.GetLookAt();
+        int nStill = -5;
+        const bool bStopped = RunUntil(
+            [&] {
+                const CVector3 At = Camera.GetLookAt();
+                const bool bStill = std::hypot( At.x - Last.x, At.z - Last.z ) < 1e-3f;
+                nStill = bStill ? nStill + 1 : std::min( nStill, 0 );
+                Last = At;
+                return nStill >= 10;
+            },
+            600 );
+        PointerAside();
+        Frames( 6 );
+        return bStopped;
+    }
+};
+
+TEST_P( OpeningViewTest, ThePiecesStandClearOfThePanelsAtTheFirstViewAndByScrollingToTheEdges )
+{
+    EXPECT_EQ( Run( [&] {
+                   SCloseAtEnd CloseAtEnd{ this };
+                   CMapController* pGame = StartAsFrance();
+                   ASSERT_NE( pGame, nullptr ) << "the game starts with France";
+                   PointerAside();
+                   Frames( 6 );
+                   CGraphics& Graphics = *_pApplication->GetGraphics();
+                   const CPoint Screen = Graphics.GetScreenSize();
+                   const std::string Size = std::to_string( GetParam().W ) + "x" + std::to_string( GetParam().H );
+                   Shot( "gamescreen_asplayed_10_opening_" + Size );
+                   const std::vector<CRect16> Covered = Panels( pGame );
+                   ASSERT_GE( Covered.size(), 8u ) << "the panels and bars are up";
+                   std::vector<SPiece> All = Pieces( pGame, Graphics );
+                   ASSERT_GT( All.size(), 50u ) << "the board's 34 supply centres and 22 units";
+                   // Where the whole board does not fit between the bands
+                   // at the first view's distance, the pieces that stick out
+                   // at its northern and southern ends may stand under them.
+                   int nTop = 0, nBottom = Screen.y;
+                   for ( const CNationPanel* pPanel : pGame->GetPanels()->GetNationPanels() )
+                   {
+                       std::vector<CRect16> Rects;
+                       pPanel->AddCoveredRects( Rects );
+                       for ( const CRect16& r : Rects )
+                           nTop = std::max( nTop, r._Position.y + r._Size.y );
+                   }
+                   // The speak-to tabs under them.
+                   std::vector<CRect16> Tabs;
+                   pGame->GetAvatars()->GetSpeakToList()->AddCoveredRects( Tabs );
+                   ASSERT_FALSE( Tabs.empty() );
+                   for ( const CRect16& r : Tabs )
+                       nTop = std::max( nTop, r._Position.y + r._Size.y );
+                   std::vector<CRect16> Bars;
+                   pGame->GetButtonBar()->AddBarRects( Bars );
+                   for ( const CRect16& r : Bars )
+                       nBottom = std::min( nBottom, int( r._Position.y ) );
+                   int nNorth = Screen.y, nSouth = 0;
+                   for ( const SPiece& Piece : All )
+                   {
+                       nNorth = std::min( nNorth, int( Piece.Box._Position.y ) );
+                       nSouth = std::max( nSouth, Piece.Box._Position.y + Piece.Box._Size.y );
+                   }
+                   const int nExcess = std::max( 0, ( nSouth - nNorth ) - ( nBottom - nTop ) );
+                   std::cout << "At " << Size << " the board's pieces span " << nSouth - nNorth << " of the screen's height; "
+                             << nBottom - nTop << " stand between the panels and the bars\n";
+                   int nFrench = 0, nUnder = 0;
+                   for ( const SPiece& Piece : All )
+                   {
+                       nFrench += Piece.bFrench;
+                       const bool bAtAnEnd = Piece.Box._Position.y - nNorth < nExcess || nSouth - ( Piece.Box._Position.y + Piece.Box._Size.y ) < nExcess;
+                       if ( Piece.bFrench || ( GetParam().bWholeBoard && Piece.bUnit ) )
+                           ExpectClear( Piece, Covered, Screen, "the first view at " + Size );
+                       else if ( GetParam().bWholeBoard && !bAtAnEnd )
+                           ExpectClear( Piece, Bars, Screen, "the first view at " + Size ) &&
+                               ExpectClear( Piece, { CRect16( CPoint16( 0, 0 ), CPoint16( int16_t( Screen.x ), int16_t( nTop ) ) ) }, Screen,
+                                            "the first view at " + Size );
+                       nUnder += !( Piece.Box._Position.y >= nTop && Piece.Box._Position.y + Piece.Box._Size.y <= nBottom );
+                   }
+                   std::cout << "At " << Size << " " << nUnder << " of the board's " << All.size()
+                             << " pieces stand under the panels or the bars at the first view\n";
+                   EXPECT_EQ( nFrench, 6 ) << "France's three home centres and three units";
+
+                   // Scrolled as far north and as far south as the view goes,
+                   // the northernmost and southernmost pieces stand clear.
+                   const auto Northernmost = []( const std::vector<SPiece>& Now ) {
+                       return *std::max_element( Now.begin(), Now.end(),
+                                                 []( const SPiece& a, const SPiece& b ) { return a.fNorth < b.fNorth; } );
+                   };
+                   const auto Southernmost = []( const std::vector<SPiece>& Now ) {
+                       return *std::min_element( Now.begin(), Now.end(),
+                                                 []( const SPiece& a, const SPiece& b ) { return a.fNorth < b.fNorth; } );
+                   };
+                   ASSERT_TRUE( ScrollWithPointerAt( pGame, Screen.x / 2, 2 ) ) << "the view stops at the map's top";
+                   Shot( "gamescreen_asplayed_11_north_" + Size );
+                   ExpectClear( Northernmost( Pieces( pGame, Graphics ) ), Panels( pGame ), Screen, "scrolled north at " + Size );
+                   ASSERT_TRUE( ScrollWithPointerAt( pGame, Screen.x / 2, Screen.y - 2 ) ) << "the view stops at the map's bottom";
+                   Shot( "gamescreen_asplayed_12_south_" + Size );
+                   ExpectClear( Southernmost( Pieces( pGame, Graphics ) ), Panels( pGame ), Screen, "scrolled south at " + Size );
+               } ),
+               CLIENT_EXIT_OK );
+}
+
+INSTANTIATE_TEST_SUITE_P( Sizes, OpeningViewTest,
+                          ::testing::Values( SOpeningSize{ 1024, 768, true }, SOpeningSize{ 1920, 1080, false },
+                                             SOpeningSize{ 2560, 1440, false } ),
+                          []( const ::testing::TestParamInfo<SOpeningSize>& Info ) {
+                              return std::to_string( Info.param.W ) + "x" + std::to_string( Info.param.H );
+                          } );
 
 } // namespace

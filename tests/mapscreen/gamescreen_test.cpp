@@ -281,6 +281,8 @@ TEST_F( GameScreenTest, TheMarkersReflectionsNeverCoverTheMarkers )
 {
     ASSERT_NE( _pDevice, nullptr );
     StartScreen( GAME_WORLD_LOCAL );
+    // The home view is placed clear of the panels on the second frame.
+    Frame();
     Frame();
     const std::vector<CMapMarker*> Markers = _pScreen->GetMarkers()->GetLiveMarkers();
     ASSERT_GE( Markers.size(), 22u ) << "a marker for every unit at the start";
@@ -550,6 +552,8 @@ TEST_F( GameScreenTest, APlaybackStepSwingsTheCameraOnlyToProvincesOutOfSight )
 TEST_F( GameScreenTest, TheMapsLightFollowsItsSweepWhenTheViewMovesOrAfterAWhile )
 {
     StartScreen( GAME_WORLD_LOCAL );
+    // The home view is placed clear of the panels on the second frame.
+    Frame();
     Frame();
     CLight* pLight = _pScreen->GetSceneLayer()->GetLights().GetHead()->_Value;
     const auto Direction = [pLight] { return pLight->GetLight().Direction; };
@@ -736,6 +740,11 @@ TEST_F( GameScreenTest, EveryNationsArrowIsOutlinedOnItsOwnLand )
 {
     ASSERT_NE( _pDevice, nullptr );
     StartScreen( GAME_WORLD_LOCAL );
+    // Measured over the home provinces' view the screen starts with, as
+    // the arrows' edges were set (the view placed clear of the panels
+    // stands a little aside, where the lines across the shaft fall on
+    // other pixels).
+    _pScreen->GetCameraView()->SetCoverFinder( nullptr );
     CloseOpeningBriefing();
     _Mouse._Position = CPoint( 1020, 600 );
     Frame();

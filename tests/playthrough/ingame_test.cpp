@@ -23,6 +23,7 @@
 #include "mapscreen/avatarsview.h"
 #include "mapscreen/speaktooption.h"
 #include "gui/checkbox.h"
+#include "gui/gui.h"
 #include "gameentry/gameentryoption.h"
 #include "gameentry/settingsscreen.h"
 #include "gameentry/settingslists.h"
@@ -318,6 +319,7 @@ protected:
         // Each army's coat (its middle, as drawn) against the land of its
         // own province and of the land provinces beside it.
         std::map<const TProvince*, uint32_t> Land;
+        const std::vector<CRect16> Covered = _pApplication->GetGui()->GetCoveredRects();
         int nArmies = 0;
         double fClosest = 1e9;
         std::string Closest;
@@ -330,6 +332,14 @@ protected:
             const float fScale = std::hypot( Frame.m[0][0], Frame.m[0][1], Frame.m[0][2] );
             const CPoint At = InWindow( Frame.m[3][0], Frame.m[3][1] + 0.22f * fScale, Frame.m[3][2] + 0.08f * fScale );
             if ( At.x < 8 || At.y < 8 || At.x >= Picture.nWidth - 8 || At.y >= Picture.nHeight - 8 )
+                continue;
+            // A coat under a panel over the map is not seen.
+            const float fInterface = _pApplication->GetGraphics()->GetInterfaceScale();
+            const bool bCovered = std::ranges::any_of( Covered, [&]( const CRect16& r ) {
+                return float( At.x ) >= float( r._Position.x - 3 ) * fInterface && float( At.x ) < float( r._Position.x + r._Size.x + 3 ) * fInterface &&
+                       float( At.y ) >= float( r._Position.y - 3 ) * fInterface && float( At.y ) < float( r._Position.y + r._Size.y + 3 ) * fInterface;
+            } );
+            if ( bCovered )
                 continue;
             std::vector<uint32_t> Box;
             for ( int dy = -2; dy <= 2; ++dy )
