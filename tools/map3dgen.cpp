@@ -1788,12 +1788,12 @@ struct SSettled
 };
 
 SSettled SettleUnits( const SFacts& Facts, const SGrid& Grid, const std::vector<int>& Owner, const SPlaces& Places,
-                           const std::vector<SPoint>& Anchor, const std::vector<SRect>& Room,
-                           const std::map<std::string, std::vector<SPoint>>& Shore,
-                           std::map<std::string, SPoint>& LocationPoint, std::vector<SPoint>& Label, std::vector<SPoint>& Centre )
+                      const std::vector<SPoint>& Anchor, const std::vector<SRect>& Room,
+                      const std::map<std::string, std::vector<SPoint>>& Shore, std::map<std::string, SPoint>& LocationPoint,
+                      std::vector<SPoint>& Label, std::vector<SPoint>& Centre )
 {
-    // A name or a star covered is a fault; two feet that overlap are worth
-    // a long way round.
+    // A name or a star covered, two feet that overlap and a unit with no
+    // room beside it are faults alike, each worth any way round.
     const double fShoreReach = 0.15, FAULT = 1000.0, FOOT = FAULT;
     const size_t SMALL = 400; // cells of a small province
     const size_t n = Facts.Provinces.size(), nLocations = Facts.Locations.size();
@@ -2714,9 +2714,10 @@ int main( int argc, char** argv )
         Placed.push_back( Room[p].Moved( Label[p] ) );
     ClearNames( Facts, Grid, Places, Placed, ShoreCells, LocationPoint, Centre );
     const SSettled Faults = SettleUnits( Facts, Grid, Owner, Places, Anchor, Room, ShoreCells, LocationPoint, Label, Centre );
-    if ( Faults.nStarFaults > 0 )
+    if ( Faults.nStarFaults > 0 || Faults.nCrowded > 0 )
     {
-        std::cerr << "map3dgen: " << Faults.nStarFaults << " supply centres lie under a unit\n";
+        std::cerr << "map3dgen: " << Faults.nStarFaults << " supply centres lie under a unit, " << Faults.nCrowded
+                  << " units have no room beside them\n";
         return 1;
     }
     std::cout << "units at the scale " << UNIT_SCALE << ": " << Faults.nNameFaults << " names and " << Faults.nStarFaults
