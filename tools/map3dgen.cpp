@@ -60,6 +60,7 @@
 #include <map>
 #include <memory>
 #include <queue>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -1383,9 +1384,17 @@ SMesh ProvinceMesh( const GEOSGeometry* pArea, const GEOSGeometry* pRegion, cons
 // ---------------------------------------------------------------------------
 // Names, markers and their places
 
+// Every unit's marker is drawn at one scale of its figure, one at which
+// each province holds its units, its name and its star apart, its units'
+// figures reaching over its borders where they must. Liverpool sets it: its
+// places span 0.41 by 0.67 under a name 0.86 wide; above 0.8 no place of its
+// army, fleet, name and star leaves all four clear, and with Yorkshire's and
+// Edinburgh's pieces about it SettleUnits finds room at 0.7, not at 0.75.
+const double UNIT_SCALE = 0.7;
 // A unit's marker as the default camera sees it: a figure about 0.9 wide
-// standing on its place, leaning away from the camera (north) on the screen.
-const double UNIT_RADIUS = 0.42, UNIT_LEAN = 0.3;
+// at full scale, standing on its place, leaning away from the camera
+// (north) on the screen.
+const double UNIT_RADIUS = 0.42 * UNIT_SCALE, UNIT_LEAN = 0.3 * UNIT_SCALE;
 // The supply centre's marker: a star whose points and rim reach 0.15 from
 // its middle.
 const double CENTRE_RADIUS = 0.15;
@@ -1484,12 +1493,11 @@ struct SMarks
         return std::any_of( Discs.begin(), Discs.end(),
                             [&]( const SDisc& d ) { return d.nProvince != nSkip && r.HitsDisc( d.c, d.r ); } );
     }
-    // A unit's marker drawn at the scale (smaller in a province too small
-    // for its name beside a marker of the full size).
-    void AddUnit( const SPoint& p, int nProvince = -1, double fScale = 1.0 )
+    // A unit's marker.
+    void AddUnit( const SPoint& p, int nProvince = -1 )
     {
         for ( double t : { 0.0, 0.5, 1.0 } )
-            Discs.push_back( { { p.x, p.z + UNIT_LEAN * t * fScale }, UNIT_RADIUS * fScale, nProvince } );
+            Discs.push_back( { { p.x, p.z + UNIT_LEAN * t }, UNIT_RADIUS, nProvince } );
     }
     void AddCentre( const SPoint& p, int nProvince = -1 ) { Discs.push_back( { p, CENTRE_RADIUS, nProvince } ); }
     // The markers near a point (within fReach of their edge), those of
@@ -1505,10 +1513,10 @@ struct SMarks
 };
 
 // Whether a unit's marker at the point would touch one of the rectangles.
-bool UnitHits( const SPoint& p, const std::vector<SRect>& Rects, double fScale = 1.0 )
+bool UnitHits( const SPoint& p, const std::vector<SRect>& Rects )
 {
     SMarks Unit;
-    Unit.AddUnit( p, -1, fScale );
+    Unit.AddUnit( p );
     return std::any_of( Rects.begin(), Rects.end(), [&]( const SRect& r ) { return Unit.Hit( r ); } );
 }
 
@@ -1546,7 +1554,6 @@ SPoint CentreBeside( const SGrid& Grid, const SPlaces& Places, size_t p, const S
 struct SLayout
 {
     std::vector<SPoint> Label, Unit, Centre;
-    std::vector<double> Scale; // of the unit's marker at Unit
 };
 
 // The names' places: each as near its province's anchor as it can be, with
@@ -1566,7 +1573,6 @@ SLayout PlaceLabels( const SFacts& Facts, const SGrid& Grid, const std::vector<i
     Layout.Label.resize( n );
     Layout.Unit = Anchor;
     Layout.Centre = Centre;
-    Layout.Scale.assign( n, 1.0 );
     std::vector<size_t> Order( n );
     for ( size_t p = 0; p < n; ++p )
         Order[p] = p;
@@ -1633,46 +1639,40 @@ SLayout PlaceLabels( const SFacts& Facts, const SGrid& Grid, const std::vector<i
             const bool bCentre = Facts.Provinces[p].bSupplyCenter;
             const SMarks Others = Marks.Near( Anchor[p], fReach, int( p ) );
             double fBest = fCost;
-            for ( const double fScale : { 1.0, 0.85, 0.7, 0.55, 0.4 } )
+            for ( size_t i = 0; i < Places.Cells[p].size(); ++i )
             {
-                for ( size_t i = 0; i < Places.Cells[p].size(); ++i )
+                const SCell& Cell = Places.Cells[p][i];
+                if ( Places.Depth[p][i] < 1 || Cell.c % 2 != 0 || Cell.r % 2 != 0 )
+                    continue;
+                const SPoint u = bUnit ? CellCentre( Grid, Cell ) : Anchor[p];
+                const double fMove = std::hypot( u.x - Anchor[p].x, u.z - Anchor[p].z );
+                if ( fMove > 2.0 || fMove >= fBest || ( bUnit && UnitHits( u, Placed ) ) )
+                    continue;
+                SMarks Own;
+                if ( bUnit )
+                    Own.AddUnit( u );
+                SMarks Both = Others;
+                Both.Discs.insert( Both.Discs.end(), Own.Discs.begin(), Own.Discs.end() );
+                for ( const SPoint& q : Coasts[p] )
                 {
-                    const SCell& Cell = Places.Cells[p][i];
-                    if ( Places.Depth[p][i] < 1 || Cell.c % 2 != 0 || Cell.r % 2 != 0 )
-                        continue;
-                    const SPoint u = bUnit ? CellCentre( Grid, Cell ) : Anchor[p];
-                    const double fMove = std::hypot( u.x - Anchor[p].x, u.z - Anchor[p].z );
-                    if ( fMove > 2.0 || fMove >= fBest || ( bUnit && UnitHits( u, Placed, fScale ) ) )
-                        continue;
-                    SMarks Own;
-                    if ( bUnit )
-                        Own.AddUnit( u, -1, fScale );
-                    SMarks Both = Others;
-                    Both.Discs.insert( Both.Discs.end(), Own.Discs.begin(), Own.Discs.end() );
-                    for ( const SPoint& q : Coasts[p] )
-                    {
-                        Own.AddUnit( q, -1, fScale );
-                        Both.AddUnit( q, -1, fScale );
-                    }
-                    const SPoint c = bCentre ? CentreBeside( Grid, Places, p, u, Own, Placed ) : SPoint{};
-                    if ( bCentre )
-                        Both.AddCentre( c );
-                    double fLabel = 0;
-                    const SPoint l = BestLabel( p, Both, fLabel );
-                    if ( fMove + fLabel < fBest )
-                    {
-                        fBest = fMove + fLabel;
-                        Layout.Label[p] = l;
-                        Layout.Unit[p] = u;
-                        Layout.Scale[p] = fScale;
-                        if ( bCentre )
-                            Layout.Centre[p] = c;
-                    }
-                    if ( !bUnit )
-                        break; // only the centre moves: one try
+                    Own.AddUnit( q );
+                    Both.AddUnit( q );
                 }
-                if ( fBest < 1000 || !bUnit )
-                    break;
+                const SPoint c = bCentre ? CentreBeside( Grid, Places, p, u, Own, Placed ) : SPoint{};
+                if ( bCentre )
+                    Both.AddCentre( c );
+                double fLabel = 0;
+                const SPoint l = BestLabel( p, Both, fLabel );
+                if ( fMove + fLabel < fBest )
+                {
+                    fBest = fMove + fLabel;
+                    Layout.Label[p] = l;
+                    Layout.Unit[p] = u;
+                    if ( bCentre )
+                        Layout.Centre[p] = c;
+                }
+                if ( !bUnit )
+                    break; // only the centre moves: one try
             }
             // The province's markers where they now stand.
             Marks.Discs.erase( std::remove_if( Marks.Discs.begin(), Marks.Discs.end(),
@@ -1681,10 +1681,10 @@ SLayout PlaceLabels( const SFacts& Facts, const SGrid& Grid, const std::vector<i
                                                } ),
                                Marks.Discs.end() );
             if ( bUnit )
-                Marks.AddUnit( Layout.Unit[p], int( p ), Layout.Scale[p] );
+                Marks.AddUnit( Layout.Unit[p], int( p ) );
             for ( const SPoint& q : Coasts[p] )
             {
-                Marks.AddUnit( q, -1, Layout.Scale[p] );
+                Marks.AddUnit( q );
                 for ( size_t d = Marks.Discs.size() - 3; d < Marks.Discs.size(); ++d )
                     Marks.Discs[d].nCoastOf = int( p );
             }
@@ -1700,35 +1700,31 @@ SLayout PlaceLabels( const SFacts& Facts, const SGrid& Grid, const std::vector<i
 // Markers that still touch a name move to the nearest place of their
 // province where they touch none: a fleet on a coast stays by its shore
 // (Shore: the province's cells on the seas of each coast), a supply centre
-// off its province's units. Where a province has no such place for a unit
-// of the full size, its marker there is drawn smaller (Scale).
+// off its province's units. Where a province has no such place, the marker
+// stays for SettleUnits.
 void ClearNames( const SFacts& Facts, const SGrid& Grid, const SPlaces& Places, const std::vector<SRect>& Names,
                  const std::map<std::string, std::vector<SPoint>>& Shore, std::map<std::string, SPoint>& LocationPoint,
-                 std::map<std::string, double>& Scale, std::vector<SPoint>& Centre )
+                 std::vector<SPoint>& Centre )
 {
     const double fShoreReach = 0.15;
     for ( const SLocation& Location : Facts.Locations )
     {
         SPoint& q = LocationPoint[Location.Name];
-        const double fNow = Scale.count( Location.Name ) ? Scale.at( Location.Name ) : 1.0;
-        if ( !UnitHits( q, Names, fNow ) )
+        if ( !UnitHits( q, Names ) )
             continue;
         const size_t p = size_t( Location.nProvince );
         const auto Coast = Shore.find( Location.Name );
         double fBest = 1e30;
         SPoint Best = q;
-        for ( const auto& [fScale, nDepth] : { std::pair( 1.0, 1 ), std::pair( 0.85, 1 ), std::pair( 0.7, 1 ),
-                                              std::pair( 0.55, 1 ), std::pair( 0.55, 0 ), std::pair( 0.4, 0 ) } )
+        for ( const int nDepth : { 1, 0 } )
         {
-            if ( fScale > fNow )
-                continue;
             for ( size_t i = 0; i < Places.Cells[p].size(); ++i )
             {
                 if ( Places.Depth[p][i] < nDepth )
                     continue;
                 const SPoint c = CellCentre( Grid, Places.Cells[p][i] );
                 const double f = std::hypot( c.x - q.x, c.z - q.z );
-                if ( f >= fBest || UnitHits( c, Names, fScale ) )
+                if ( f >= fBest || UnitHits( c, Names ) )
                     continue;
                 if ( Coast != Shore.end() &&
                      std::none_of( Coast->second.begin(), Coast->second.end(),
@@ -1738,11 +1734,7 @@ void ClearNames( const SFacts& Facts, const SGrid& Grid, const SPlaces& Places, 
                 Best = c;
             }
             if ( fBest < 1e29 )
-            {
-                if ( fScale < 1.0 )
-                    Scale[Location.Name] = fScale;
                 break;
-            }
         }
         q = Best;
     }
@@ -1756,7 +1748,7 @@ void ClearNames( const SFacts& Facts, const SGrid& Grid, const SPlaces& Places, 
         SMarks Own;
         for ( const SLocation& Location : Facts.Locations )
             if ( Location.nProvince == int( p ) )
-                Own.AddUnit( LocationPoint[Location.Name], -1, Scale.count( Location.Name ) ? Scale.at( Location.Name ) : 1.0 );
+                Own.AddUnit( LocationPoint[Location.Name] );
         double fBest = 1e30;
         SPoint Best = Centre[p];
         for ( size_t i = 0; i < Places.Cells[p].size(); ++i )
@@ -1774,6 +1766,486 @@ void ClearNames( const SFacts& Facts, const SGrid& Grid, const SPlaces& Places, 
         }
         Centre[p] = Best;
     }
+}
+
+// ---------------------------------------------------------------------------
+// Every unit at one size
+
+// Pieces on a board overhang a small province: a unit's foot (its place)
+// stands on a cell of its own province, its figure may reach over a border
+// or the coast, as long as it covers no name and no supply centre's star,
+// and the feet of two provinces' units do not overlap. The names, stars and
+// unit places of the provinces where this does not hold yet, and of their
+// near neighbours, move together: at random first, then one at a time or a
+// province's units, name and star at once, to the places that leave the
+// fewest of these faults, and of those the nearest to where they stood.
+struct SSettled
+{
+    int nNameFaults = 0; // names on a unit, a star or too near another name
+    int nStarFaults = 0; // stars under a unit
+    int nFootPairs = 0;  // units of different provinces whose feet overlap
+    int nCrowded = 0;    // units with no room beside them for a dislodged unit
+};
+
+SSettled SettleUnits( const SFacts& Facts, const SGrid& Grid, const std::vector<int>& Owner, const SPlaces& Places,
+                      const std::vector<SPoint>& Anchor, const std::vector<SRect>& Room,
+                      const std::map<std::string, std::vector<SPoint>>& Shore, std::map<std::string, SPoint>& LocationPoint,
+                      std::vector<SPoint>& Label, std::vector<SPoint>& Centre )
+{
+    // A name or a star covered, two feet that overlap and a unit with no
+    // room beside it are faults alike, each worth any way round.
+    const double fShoreReach = 0.15, FAULT = 1000.0, FOOT = FAULT;
+    const size_t SMALL = 400; // cells of a small province
+    const size_t n = Facts.Provinces.size(), nLocations = Facts.Locations.size();
+    const auto LandNames = [&]( size_t a, size_t b ) { return !Facts.Provinces[a].IsSea() && !Facts.Provinces[b].IsSea(); };
+    const auto OwnerAt = [&]( double x, double z ) {
+        const double fLon = CENTRE_LON + x / ( std::cos( MEAN_LAT * M_PI / 180.0 ) * SCALE );
+        const double fLat = CENTRE_LAT + z / SCALE;
+        const int c = Grid.Column( fLon ), r = Grid.Row( fLat );
+        return Grid.Inside( c, r ) ? Owner[Grid.Index( c, r )] : NO_WATER - 1;
+    };
+    std::vector<SPoint> Unit( nLocations );
+    std::vector<size_t> ProvinceOf( nLocations );
+    std::vector<std::vector<size_t>> LocationsOf( n );
+    for ( size_t i = 0; i < nLocations; ++i )
+    {
+        Unit[i] = LocationPoint.at( Facts.Locations[i].Name );
+        ProvinceOf[i] = size_t( Facts.Locations[i].nProvince );
+        LocationsOf[ProvinceOf[i]].push_back( i );
+    }
+    const std::vector<SPoint> Unit0 = Unit, Label0 = Label, Centre0 = Centre;
+    // The provinces and locations whose pieces can meet p's: a piece moves
+    // at most 2 from its anchor, and a name or a unit reaches less than 1.
+    std::vector<std::vector<size_t>> NearProvinces( n ), NearLocations( n );
+    for ( size_t p = 0; p < n; ++p )
+        for ( size_t q = 0; q < n; ++q )
+            if ( std::hypot( Anchor[p].x - Anchor[q].x, Anchor[p].z - Anchor[q].z ) < 5.5 )
+            {
+                NearProvinces[p].push_back( q );
+                NearLocations[p].insert( NearLocations[p].end(), LocationsOf[q].begin(), LocationsOf[q].end() );
+            }
+    const auto IsCentre = [&]( size_t p ) { return Facts.Provinces[p].bSupplyCenter; };
+    const auto Figure = [&]( const SPoint& u, const std::function<bool( const SPoint&, double )>& Hit ) {
+        for ( double t : { 0.0, 0.5, 1.0 } )
+            if ( Hit( { u.x, u.z + UNIT_LEAN * t }, UNIT_RADIUS ) )
+                return true;
+        return false;
+    };
+    const auto NameRect = [&]( size_t p ) { return Room[p].Moved( Label[p] ); };
+    const auto UnitOnName = [&]( size_t i, size_t p ) {
+        const SRect r = NameRect( p );
+        return Figure( Unit[i], [&]( const SPoint& c, double f ) { return r.HitsDisc( c, f ); } );
+    };
+    const auto UnitOnStar = [&]( size_t i, size_t p ) {
+        return Figure( Unit[i], [&]( const SPoint& c, double f ) {
+            return std::hypot( c.x - Centre[p].x, c.z - Centre[p].z ) < f + CENTRE_RADIUS;
+        } );
+    };
+    const auto StarOnName = [&]( size_t s, size_t p ) { return NameRect( p ).HitsDisc( Centre[s], CENTRE_RADIUS ); };
+    const auto NamesNear = [&]( size_t a, size_t b ) {
+        return NameRect( a ).Near( NameRect( b ), LandNames( a, b ) ? NAME_GAP : 0.0 );
+    };
+    const auto FeetOverlap = [&]( size_t i, size_t j ) {
+        return ProvinceOf[i] != ProvinceOf[j] &&
+               std::hypot( Unit[i].x - Unit[j].x, Unit[i].z - Unit[j].z ) < 2 * UNIT_RADIUS;
+    };
+    // How many of a name's sample points lie outside its province, kept
+    // for each place tried.
+    std::map<std::tuple<size_t, double, double>, int> OutsideAt;
+    // Whether a dislodged unit finds room beside the unit at i, on one of
+    // the sides the map tries (a unit's width off, in units of full scale),
+    // clear of its province's name and star.
+    const auto RoomBeside = [&]( size_t i ) {
+        static constexpr double Sides[][2] = { { -0.84, -0.05 }, { 0.84, -0.05 }, { -0.6, -0.6 }, { 0.6, -0.6 },
+                                               { 0.0, -0.86 },   { -0.6, 0.6 },   { 0.6, 0.6 },   { 0.0, 1.16 } };
+        const size_t p = ProvinceOf[i];
+        const SRect r = NameRect( p );
+        for ( const auto& Side : Sides )
+        {
+            const SPoint b = { Unit[i].x + Side[0] * UNIT_SCALE, Unit[i].z + Side[1] * UNIT_SCALE };
+            if ( !Figure( b, [&]( const SPoint& c, double f ) {
+                     return r.HitsDisc( c, f ) ||
+                            ( IsCentre( p ) && std::hypot( c.x - Centre[p].x, c.z - Centre[p].z ) < f + CENTRE_RADIUS );
+                 } ) )
+                return true;
+        }
+        return false;
+    };
+    const auto Outside = [&]( size_t p ) {
+        const auto Key = std::make_tuple( p, Label[p].x, Label[p].z );
+        const auto Found = OutsideAt.find( Key );
+        if ( Found != OutsideAt.end() )
+            return Found->second;
+        const SRect r = NameRect( p );
+        int nOutside = 0;
+        for ( int u = 0; u <= 8; ++u )
+            for ( int v = 0; v <= 4; ++v )
+                if ( OwnerAt( r.x0 + ( r.x1 - r.x0 ) * u / 8, r.z0 + ( r.z1 - r.z0 ) * v / 4 ) != int( p ) )
+                    ++nOutside;
+        OutsideAt.emplace( Key, nOutside );
+        return nOutside;
+    };
+    const auto Distance = []( const SPoint& a, const SPoint& b ) { return std::hypot( a.x - b.x, a.z - b.z ); };
+    // The faults that concern province p's name, star and units, each
+    // counted once, and the way its pieces have come from where they stood.
+    const auto Cost = [&]( size_t p ) {
+        int nFaults = 0, nFeet = 0;
+        for ( size_t q : NearProvinces[p] )
+        {
+            if ( q != p && NamesNear( p, q ) )
+                ++nFaults;
+            if ( IsCentre( q ) && StarOnName( q, p ) )
+                ++nFaults;
+            if ( q != p && IsCentre( p ) && StarOnName( p, q ) )
+                ++nFaults;
+        }
+        for ( size_t i : NearLocations[p] )
+        {
+            const bool bOwn = ProvinceOf[i] == p;
+            if ( UnitOnName( i, p ) )
+                ++nFaults;
+            if ( IsCentre( p ) && UnitOnStar( i, p ) )
+                ++nFaults;
+            if ( !bOwn )
+                continue;
+            if ( !RoomBeside( i ) )
+                ++nFaults;
+            for ( size_t q : NearProvinces[p] )
+            {
+                if ( q == p )
+                    continue;
+                if ( UnitOnName( i, q ) )
+                    ++nFaults;
+                if ( IsCentre( q ) && UnitOnStar( i, q ) )
+                    ++nFaults;
+            }
+            for ( size_t j : NearLocations[p] )
+                if ( FeetOverlap( i, j ) )
+                    ++nFeet;
+        }
+        double f = FAULT * nFaults + FOOT * nFeet + Distance( Label[p], Label0[p] ) + OUTSIDE_COST * Outside( p );
+        if ( IsCentre( p ) )
+            f += Distance( Centre[p], Centre0[p] );
+        for ( size_t i : LocationsOf[p] )
+            f += Distance( Unit[i], Unit0[i] );
+        return f;
+    };
+    // The cells a piece of p may stand on: its name's near its anchor, a
+    // fleet's on a coast by its shore.
+    const auto Cells = [&]( size_t p, double fReach, const SPoint& From, const std::vector<SPoint>* pShore, int nStride ) {
+        std::vector<SPoint> Result;
+        for ( size_t c = 0; c < Places.Cells[p].size(); ++c )
+        {
+            if ( Places.Depth[p][c] < 0 || Places.Cells[p][c].c % nStride != 0 || Places.Cells[p][c].r % nStride != 0 )
+                continue;
+            const SPoint q = CellCentre( Grid, Places.Cells[p][c] );
+            if ( Distance( q, From ) > fReach )
+                continue;
+            if ( pShore && std::none_of( pShore->begin(), pShore->end(),
+                                         [&]( const SPoint& s ) { return Distance( s, q ) <= fShoreReach; } ) )
+                continue;
+            Result.push_back( q );
+        }
+        return Result;
+    };
+    const auto ShoreOf = [&]( size_t i ) -> const std::vector<SPoint>* {
+        const auto Found = Shore.find( Facts.Locations[i].Name );
+        return Found == Shore.end() ? nullptr : &Found->second;
+    };
+    // Each piece of p to its best cell, the others standing.
+    const auto Improve = [&]( SPoint& Piece, const std::vector<SPoint>& Candidates, size_t p ) {
+        double fBest = Cost( p );
+        SPoint Best = Piece;
+        for ( const SPoint& q : Candidates )
+        {
+            Piece = q;
+            const double f = Cost( p );
+            if ( f < fBest - 1e-9 )
+            {
+                fBest = f;
+                Best = q;
+            }
+        }
+        Piece = Best;
+        return fBest;
+    };
+    const auto NameCells = [&]( size_t p, int nStride ) { return Cells( p, 2.0, Anchor[p], nullptr, nStride ); };
+    const auto StarCells = [&]( size_t p, int nStride ) { return Cells( p, 2.0, Anchor[p], nullptr, nStride ); };
+    const auto UnitCells = [&]( size_t i, int nStride ) {
+        return Cells( ProvinceOf[i], 2.0, Anchor[ProvinceOf[i]], ShoreOf( i ), ShoreOf( i ) ? 1 : nStride );
+    };
+    const auto Faults = [&]( size_t p ) { return Cost( p ) >= FOOT; };
+    // Whether p's name lies on a unit or a star or near another name.
+    const auto NameFaulty = [&]( size_t p ) {
+        for ( size_t q : NearProvinces[p] )
+            if ( ( q != p && NamesNear( p, q ) ) || ( IsCentre( q ) && StarOnName( q, p ) ) )
+                return true;
+        for ( size_t i : NearLocations[p] )
+            if ( UnitOnName( i, p ) )
+                return true;
+        return false;
+    };
+    // The provinces that may move: those with a fault and their near
+    // neighbours; those near a name at fault may wander.
+    std::vector<size_t> Moving, Wandering;
+    {
+        std::vector<size_t> Faulty, Named;
+        for ( size_t p = 0; p < n; ++p )
+        {
+            if ( Faults( p ) )
+                Faulty.push_back( p );
+            if ( NameFaulty( p ) )
+                Named.push_back( p );
+        }
+        const auto Near = [&]( size_t p, const std::vector<size_t>& Of ) {
+            return std::any_of( Of.begin(), Of.end(), [&]( size_t q ) { return Distance( Anchor[p], Anchor[q] ) < 2.5; } );
+        };
+        for ( size_t p = 0; p < n; ++p )
+        {
+            if ( Near( p, Faulty ) )
+                Moving.push_back( p );
+            if ( Near( p, Named ) )
+                Wandering.push_back( p );
+        }
+    }
+    // The layouts of p's own pieces that hold them apart, the nearest to
+    // where they stood first.
+    struct SChoice
+    {
+        double fWay;
+        std::vector<SPoint> Units;
+        SPoint Label, Centre;
+    };
+    const auto OwnLayouts = [&]( size_t p ) {
+        const std::vector<size_t>& Own = LocationsOf[p];
+        // The faults among p's own pieces.
+        const auto OwnFaults = [&]() {
+            for ( size_t i : Own )
+                if ( UnitOnName( i, p ) || ( IsCentre( p ) && UnitOnStar( i, p ) ) )
+                    return true;
+            return IsCentre( p ) && StarOnName( p, p );
+        };
+        std::vector<SChoice> Choices;
+        const std::vector<SPoint> Names = NameCells( p, 1 ), Stars = IsCentre( p ) ? StarCells( p, 1 ) : std::vector<SPoint>{ Centre[p] };
+        // Every place of each unit (every other cell beyond two units).
+        std::vector<std::vector<SPoint>> UnitPlaces( Own.size() );
+        for ( size_t k = 0; k < Own.size(); ++k )
+            UnitPlaces[k] = UnitCells( Own[k], Own.size() > 2 ? 2 : 1 );
+        std::vector<size_t> Pick( Own.size(), 0 );
+        const SPoint SavedLabel = Label[p], SavedCentre = Centre[p];
+        std::vector<SPoint> SavedUnits;
+        for ( size_t i : Own )
+            SavedUnits.push_back( Unit[i] );
+        while ( true )
+        {
+            bool bClear = true;
+            for ( size_t k = 0; k < Own.size() && bClear; ++k )
+            {
+                if ( UnitPlaces[k].empty() )
+                    bClear = false;
+                else
+                    Unit[Own[k]] = UnitPlaces[k][Pick[k]];
+            }
+            for ( const SPoint& l : bClear ? Names : std::vector<SPoint>{} )
+            {
+                Label[p] = l;
+                if ( std::any_of( Own.begin(), Own.end(), [&]( size_t i ) { return UnitOnName( i, p ); } ) )
+                    continue;
+                for ( const SPoint& c : Stars )
+                {
+                    Centre[p] = c;
+                    if ( OwnFaults() )
+                        continue;
+                    double fWay = Distance( l, Label0[p] ) + ( IsCentre( p ) ? Distance( c, Centre0[p] ) : 0.0 );
+                    std::vector<SPoint> Units;
+                    for ( size_t i : Own )
+                    {
+                        fWay += Distance( Unit[i], Unit0[i] );
+                        Units.push_back( Unit[i] );
+                    }
+                    Choices.push_back( { fWay, Units, l, c } );
+                }
+            }
+            size_t k = 0;
+            while ( k < Own.size() && ++Pick[k] >= UnitPlaces[k].size() )
+                Pick[k++] = 0;
+            if ( k == Own.size() )
+                break;
+        }
+        for ( size_t k = 0; k < Own.size(); ++k )
+            Unit[Own[k]] = SavedUnits[k];
+        Label[p] = SavedLabel;
+        Centre[p] = SavedCentre;
+        std::stable_sort( Choices.begin(), Choices.end(), []( const SChoice& a, const SChoice& b ) { return a.fWay < b.fWay; } );
+        return Choices;
+    };
+    // First the pieces wander: a piece to a cell of its own drawn at
+    // random, kept when the faults and ways grow by less than a falling
+    // allowance (a fixed seed: every run lays the map out alike).
+    {
+        struct SPiece
+        {
+            size_t p;
+            SPoint* pAt;
+            std::vector<SPoint> Cells;
+        };
+        std::vector<SPiece> Pieces;
+        for ( size_t p : Wandering )
+        {
+            for ( size_t i : LocationsOf[p] )
+                Pieces.push_back( { p, &Unit[i], UnitCells( i, 1 ) } );
+            Pieces.push_back( { p, &Label[p], NameCells( p, 1 ) } );
+            if ( IsCentre( p ) )
+                Pieces.push_back( { p, &Centre[p], StarCells( p, 1 ) } );
+        }
+        std::mt19937 Random( 1901 );
+        const int nSteps = 3000000;
+        for ( int nStep = 0; nStep < nSteps; ++nStep )
+        {
+            const double fAllowance = 3000.0 * std::pow( 1e-5, double( nStep ) / nSteps );
+            SPiece& Piece = Pieces[Random() % Pieces.size()];
+            if ( Piece.Cells.empty() )
+                continue;
+            const double fBefore = Cost( Piece.p );
+            const SPoint Was = *Piece.pAt;
+            *Piece.pAt = Piece.Cells[Random() % Piece.Cells.size()];
+            const double fRise = Cost( Piece.p ) - fBefore;
+            if ( fRise > 0 && double( Random() ) / double( Random.max() ) >= std::exp( -fRise / fAllowance ) )
+                *Piece.pAt = Was;
+        }
+    }
+    for ( int nRound = 0; nRound < 12; ++nRound )
+    {
+        bool bChanged = false;
+        for ( size_t p : Moving )
+        {
+            const double fBefore = Cost( p );
+            if ( fBefore >= FAULT )
+            {
+                // The whole province at once: each place of its army (or
+                // sea's fleet), its coasts' fleets, then its name and star
+                // beside them.
+                const std::vector<SPoint> SavedUnit = Unit;
+                const SPoint SavedLabel = Label[p], SavedCentre = Centre[p];
+                double fBest = fBefore;
+                std::vector<SPoint> BestUnit = Unit;
+                SPoint BestLabel = Label[p], BestCentre = Centre[p];
+                size_t nMain = LocationsOf[p].front();
+                for ( size_t i : LocationsOf[p] )
+                    if ( !ShoreOf( i ) )
+                        nMain = i;
+                const std::vector<SPoint> Names = NameCells( p, 2 ), Stars = StarCells( p, 2 );
+                std::vector<std::vector<SPoint>> Coasts;
+                for ( size_t i : LocationsOf[p] )
+                    Coasts.push_back( UnitCells( i, 2 ) );
+                const std::vector<SPoint> Mains = UnitCells( nMain, Places.Cells[p].size() < 500 ? 1 : 3 );
+                for ( size_t m = 0; m < Mains.size(); ++m )
+                {
+                    Unit = SavedUnit;
+                    Label[p] = SavedLabel;
+                    Centre[p] = SavedCentre;
+                    Unit[nMain] = Mains[m];
+                    double f = Cost( p );
+                    for ( int nPass = 0; nPass < 2; ++nPass )
+                    {
+                        for ( size_t k = 0; k < LocationsOf[p].size(); ++k )
+                            if ( LocationsOf[p][k] != nMain )
+                                Improve( Unit[LocationsOf[p][k]], Coasts[k], p );
+                        Improve( Label[p], Names, p );
+                        f = IsCentre( p ) ? Improve( Centre[p], Stars, p ) : Cost( p );
+                    }
+                    if ( f < fBest - 1e-9 )
+                    {
+                        fBest = f;
+                        BestUnit = Unit;
+                        BestLabel = Label[p];
+                        BestCentre = Centre[p];
+                    }
+                }
+                Unit = BestUnit;
+                Label[p] = BestLabel;
+                Centre[p] = BestCentre;
+            }
+            for ( size_t i : LocationsOf[p] )
+                Improve( Unit[i], UnitCells( i, 1 ), p );
+            Improve( Label[p], NameCells( p, 1 ), p );
+            if ( IsCentre( p ) )
+                Improve( Centre[p], StarCells( p, 1 ), p );
+            bChanged = bChanged || Cost( p ) < fBefore - 1e-9;
+        }
+        if ( !bChanged )
+            break;
+    }
+    // A province still at fault may have room for its pieces only where
+    // its neighbours' stand: its layouts that hold its own pieces apart,
+    // the nearest first, each with its neighbours' pieces moving after it,
+    // and the first that leaves fewer faults and ways in all is kept.
+    const auto Total = [&]() {
+        double f = 0;
+        for ( size_t q : Moving )
+            f += Cost( q );
+        return f;
+    };
+    for ( size_t p : Moving )
+    {
+        if ( Cost( p ) < FAULT || Places.Cells[p].size() > SMALL )
+            continue;
+        const std::vector<size_t>& Own = LocationsOf[p];
+        const std::vector<SChoice> Choices = OwnLayouts( p );
+        const double fBefore = Total();
+        const std::vector<SPoint> BeforeUnit = Unit, BeforeLabel = Label, BeforeCentre = Centre;
+        for ( size_t c = 0; c < std::min<size_t>( Choices.size(), 100 ); ++c )
+        {
+            for ( size_t k = 0; k < Own.size(); ++k )
+                Unit[Own[k]] = Choices[c].Units[k];
+            Label[p] = Choices[c].Label;
+            Centre[p] = Choices[c].Centre;
+            for ( int nPass = 0; nPass < 2; ++nPass )
+                for ( size_t q : NearProvinces[p] )
+                {
+                    if ( q == p || std::find( Moving.begin(), Moving.end(), q ) == Moving.end() )
+                        continue;
+                    for ( size_t i : LocationsOf[q] )
+                        Improve( Unit[i], UnitCells( i, 1 ), q );
+                    Improve( Label[q], NameCells( q, 1 ), q );
+                    if ( IsCentre( q ) )
+                        Improve( Centre[q], StarCells( q, 1 ), q );
+                }
+            if ( Total() < fBefore - 1e-9 && Cost( p ) < FAULT )
+                break;
+            Unit = BeforeUnit;
+            Label = BeforeLabel;
+            Centre = BeforeCentre;
+        }
+    }
+    for ( size_t i = 0; i < nLocations; ++i )
+        LocationPoint[Facts.Locations[i].Name] = Unit[i];
+    SSettled Settled;
+    for ( size_t p = 0; p < n; ++p )
+    {
+        for ( size_t q = p + 1; q < n; ++q )
+            Settled.nNameFaults += NamesNear( p, q ) ? 1 : 0;
+        for ( size_t q = 0; q < n; ++q )
+            if ( IsCentre( q ) )
+                Settled.nNameFaults += StarOnName( q, p ) ? 1 : 0;
+        for ( size_t i = 0; i < nLocations; ++i )
+        {
+            Settled.nNameFaults += UnitOnName( i, p ) ? 1 : 0;
+            if ( IsCentre( p ) )
+                Settled.nStarFaults += UnitOnStar( i, p ) ? 1 : 0;
+        }
+    }
+    for ( size_t i = 0; i < nLocations; ++i )
+    {
+        for ( size_t j = i + 1; j < nLocations; ++j )
+            Settled.nFootPairs += FeetOverlap( i, j ) ? 1 : 0;
+        if ( !RoomBeside( i ) )
+        {
+            std::cerr << "map3dgen: no room beside the unit at " << Facts.Locations[i].Name << "\n";
+            ++Settled.nCrowded;
+        }
+    }
+    return Settled;
 }
 
 // Names are flat on the map: two that overlap on the map overlap on the
@@ -2230,24 +2702,29 @@ int main( int argc, char** argv )
         Room.push_back( r );
     }
     const SLayout Layout = PlaceLabels( Facts, Grid, Owner, Places, Anchor, Centre, Coasts, Marks, Room );
-    const std::vector<SPoint>& Label = Layout.Label;
+    std::vector<SPoint> Label = Layout.Label;
     Centre = Layout.Centre;
-    std::map<std::string, double> Scale; // of the markers drawn smaller
     for ( const SLocation& Location : Facts.Locations )
         if ( !Location.bFleet || Facts.Provinces[size_t( Location.nProvince )].IsSea() )
         {
             LocationPoint[Location.Name] = Layout.Unit[size_t( Location.nProvince )];
         }
-    for ( const SLocation& Location : Facts.Locations )
-        if ( Layout.Scale[size_t( Location.nProvince )] < 1.0 )
-            Scale[Location.Name] = Layout.Scale[size_t( Location.nProvince )];
     std::vector<SRect> Placed;
     for ( size_t p = 0; p < Label.size(); ++p )
         Placed.push_back( Room[p].Moved( Label[p] ) );
-    ClearNames( Facts, Grid, Places, Placed, ShoreCells, LocationPoint, Scale, Centre );
+    ClearNames( Facts, Grid, Places, Placed, ShoreCells, LocationPoint, Centre );
+    const SSettled Faults = SettleUnits( Facts, Grid, Owner, Places, Anchor, Room, ShoreCells, LocationPoint, Label, Centre );
+    if ( Faults.nStarFaults > 0 || Faults.nCrowded > 0 )
+    {
+        std::cerr << "map3dgen: " << Faults.nStarFaults << " supply centres lie under a unit, " << Faults.nCrowded
+                  << " units have no room beside them\n";
+        return 1;
+    }
+    std::cout << "units at the scale " << UNIT_SCALE << ": " << Faults.nNameFaults << " names and " << Faults.nStarFaults
+              << " supply centres under a unit, " << Faults.nFootPairs << " pairs of units' feet overlapping\n";
     SMarks Final;
     for ( const SLocation& Location : Facts.Locations )
-        Final.AddUnit( LocationPoint[Location.Name], -1, Scale.count( Location.Name ) ? Scale.at( Location.Name ) : 1.0 );
+        Final.AddUnit( LocationPoint[Location.Name] );
     for ( size_t p = 0; p < Facts.Provinces.size(); ++p )
         if ( Facts.Provinces[p].bSupplyCenter )
             Final.AddCentre( Centre[p] );
@@ -2315,8 +2792,7 @@ int main( int argc, char** argv )
         for ( const SLocation& Location : Facts.Locations )
         {
             const SPoint& q = LocationPoint[Location.Name];
-            WriteFrame( Out, Location.Name, q.x, Height( Location.nProvince ), q.z,
-                        Scale.count( Location.Name ) ? Scale.at( Location.Name ) : 1.0 );
+            WriteFrame( Out, Location.Name, q.x, Height( Location.nProvince ), q.z, UNIT_SCALE );
         }
         for ( size_t p = 0; p < Facts.Provinces.size(); ++p )
         {

@@ -558,10 +558,11 @@ CMatrix CGraphicalMap::GetBesideMatrix( const TLocation* pLocation ) const
         if ( fLeast <= 0.0f )
             break;
     }
+    // The offset goes onto the place's own, unscaled: the side as judged.
     CMatrix Beside;
-    Beside.m[3][0] = Sides[nBest][0];
+    Beside.m[3][0] = Sides[nBest][0] * fScale;
     Beside.m[3][1] = 0.02f;
-    Beside.m[3][2] = Sides[nBest][1];
+    Beside.m[3][2] = Sides[nBest][1] * fScale;
     return Beside;
 }
 

@@ -67,8 +67,9 @@ public:
     static constexpr float UNIT_RADIUS = 0.42f;
 
     // Where a second piece stands against the location's unit (a dislodged
-    // unit beside the one that took its place), in the unit's own frame: a
-    // unit's width away, on the first side (west, east, south-west,
+    // unit beside the one that took its place), as an offset from the
+    // unit's place (the place's matrix times this one): a unit's width
+    // away at the unit's scale, on the first side (west, east, south-west,
     // south-east, south, north-west, north-east, north) where it covers
     // neither its province's name as drawn now nor its supply centre, else
     // on the side where it covers least; a little above the map.

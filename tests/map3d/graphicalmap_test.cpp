@@ -484,6 +484,67 @@ TEST( GraphicalMapContent, NoNameTouchesAUnitOrASupplyCentre )
         }
 }
 
+// Every unit is drawn at one size, as pieces on a printed board: a piece may
+// overhang a small province, but no piece covers a supply centre's star,
+// and the feet of two provinces' pieces overlap only where they always
+// have (the pairs of provinces below, at most 28 pairs of places: coasts
+// and straits where two places lie closer than a piece is wide).
+TEST( GraphicalMapContent, EveryUnitStandsAtOneSizeClearOfStarsAndOtherFeet )
+{
+    struct SPlace
+    {
+        const TLocation* pLocation;
+        float x, z, fScale;
+    };
+    std::vector<SPlace> Places;
+    std::vector<std::pair<std::string, CMatrix>> Stars;
+    for ( TProvince* pProvince : World().GameMap()->GetProvinces() )
+    {
+        for ( const TLocation* pLocation : pProvince->GetLocations() )
+        {
+            const CMatrix m = World().Map().GetObjectMatrix( pLocation );
+            Places.push_back( { pLocation, m.m[3][0], m.m[3][2], std::hypot( m.m[0][0], m.m[0][1], m.m[0][2] ) } );
+        }
+        if ( pProvince->IsSupplyCenter() )
+            Stars.emplace_back( pProvince->GetName().GetCharPtr(),
+                                World().Map().GetFrameMatrix( pProvince->GetName() + CString( "_center" ) ) );
+    }
+    ASSERT_GT( Places.size(), 75u );
+    ASSERT_EQ( Stars.size(), 34u );
+    const auto Name = []( const SPlace& Place ) { return std::string( Place.pLocation->GetName().GetCharPtr() ); };
+    const auto ProvinceName = []( const SPlace& Place ) {
+        return std::string( Place.pLocation->GetProvince()->GetName().GetCharPtr() );
+    };
+    const float fSize = Places.front().fScale;
+    EXPECT_GT( fSize, 0.5f );
+    for ( const SPlace& Place : Places )
+        EXPECT_NEAR( Place.fScale, fSize, 1e-4f ) << Name( Place ) << " is drawn at another size than " << Name( Places.front() );
+    const float r = CGraphicalMap::UNIT_RADIUS;
+    for ( const SPlace& Place : Places )
+        for ( const auto& [Province, Star] : Stars )
+            for ( const float t : { 0.0f, 0.5f, 1.0f } )
+                EXPECT_GE( std::hypot( Star.m[3][0] - Place.x, Star.m[3][2] - ( Place.z + 0.3f * t * Place.fScale ) ),
+                           r * Place.fScale + 0.15f - 1e-3f )
+                    << "the piece at " << Name( Place ) << " covers the star of " << Province;
+    const std::set<std::pair<std::string, std::string>> Close = {
+        { "adr", "tri" }, { "aeg", "gre" }, { "apu", "nap" }, { "bel", "pic" }, { "bel", "eng" },
+        { "bul", "con" }, { "den", "kie" }, { "edi", "yor" }, { "eng", "lon" }, { "eng", "pic" },
+        { "lon", "pic" }, { "lyo", "mar" }, { "mun", "tyr" } };
+    int nOverlapping = 0;
+    for ( size_t a = 0; a < Places.size(); ++a )
+        for ( size_t b = a + 1; b < Places.size(); ++b )
+        {
+            if ( Places[a].pLocation->GetProvince() == Places[b].pLocation->GetProvince() )
+                continue;
+            if ( std::hypot( Places[a].x - Places[b].x, Places[a].z - Places[b].z ) >= r * ( Places[a].fScale + Places[b].fScale ) )
+                continue;
+            ++nOverlapping;
+            const std::string First = ProvinceName( Places[a] ), Second = ProvinceName( Places[b] );
+            EXPECT_TRUE( Close.count( std::minmax( First, Second ) ) ) << "the feet at " << Name( Places[a] ) << " and " << Name( Places[b] ) << " overlap";
+        }
+    EXPECT_LE( nOverlapping, 28 );
+}
+
 // A dislodged unit stands beside the unit that took its place, the two side
 // by side, and covers neither its province's name as drawn nor its star.
 TEST( GraphicalMapContent, ADislodgedUnitStandsBesideItsPlaceClearOfItsName )
