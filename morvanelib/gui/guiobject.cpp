@@ -56,13 +56,20 @@ void CGuiObject::AddShownSpriteRect( const CGraphicalObjectInterface* pSprite, s
 {
     if ( !pSprite || !pSprite->IsVisible() )
         return;
-    const SPosition At = pSprite->GetPosition();
-    const SSize16 Size = pSprite->GetSize();
-    const int nShown = nWidth >= 0 ? std::min( nWidth, int( Size.nWidth ) ) : int( Size.nWidth );
-    if ( nShown <= 0 || Size.nHeight <= 0 )
+    CRect16 Rect = SpriteRect( *pSprite );
+    if ( nWidth >= 0 )
+        Rect._Size.x = std::min( Rect._Size.x, int16_t( nWidth ) );
+    if ( Rect._Size.x <= 0 || Rect._Size.y <= 0 )
         return;
-    Rects.emplace_back( CPoint16( int16_t( std::lround( At.x ) ), int16_t( std::lround( At.y ) ) ),
-                        CPoint16( int16_t( nShown ), Size.nHeight ) );
+    Rects.push_back( Rect );
+}
+
+CRect16 CGuiObject::SpriteRect( const CGraphicalObjectInterface& Sprite )
+{
+    const SPosition At = Sprite.GetPosition();
+    const SSize16 Size = Sprite.GetSize();
+    return CRect16( CPoint16( int16_t( std::lround( At.x ) ), int16_t( std::lround( At.y ) ) ),
+                    CPoint16( int16_t( Size.nWidth ), int16_t( Size.nHeight ) ) );
 }
 
 void CGuiObject::HandleInput( CInputDevice& Mouse, CInputDevice&, CKeyEvent KeyEvent )

@@ -127,6 +127,8 @@ public:
     // Adds the rectangle a shown sprite is drawn in, its width cut to
     // nWidth when that is given; nothing for a missing or hidden sprite.
     static void AddShownSpriteRect( const CGraphicalObjectInterface* pSprite, std::vector<CRect16>& Rects, int nWidth = -1 );
+    // The rectangle a sprite stands in, shown or not.
+    static CRect16 SpriteRect( const CGraphicalObjectInterface& Sprite );
     // The manager's language changed: the texts the widget took from keys
     // (its GUI file's, or a localised text it was given) are looked up
     // again. Texts the screen set as they stand are left as they are.

@@ -498,7 +498,6 @@ CMatrix CGraphicalMap::GetBesideMatrix( const TLocation* pLocation ) const
 {
     // A unit reaches 0.42 about its place and leans 0.3 north (in its
     // frame): these places stand a unit's width off.
-    static constexpr float UNIT_LEAN = 0.3f, CENTRE_RADIUS = 0.15f;
     static constexpr float Sides[][2] = { { -0.84f, -0.05f }, { 0.84f, -0.05f }, { -0.6f, -0.6f }, { 0.6f, -0.6f },
                                           { 0.0f, -0.86f },   { -0.6f, 0.6f },   { 0.6f, 0.6f },    { 0.0f, 1.16f } };
     const CMatrix Place = GetObjectMatrix( pLocation );

@@ -65,6 +65,9 @@ public:
     // place, in units of its place's scale (as the map's generator lays
     // units out).
     static constexpr float UNIT_RADIUS = 0.42f;
+    // How far a unit's figure leans north of its place, and the radius of a
+    // supply centre's star, in the same units.
+    static constexpr float UNIT_LEAN = 0.3f, CENTRE_RADIUS = 0.15f;
 
     // Where a second piece stands against the location's unit (a dislodged
     // unit beside the one that took its place), as an offset from the

@@ -4,8 +4,6 @@
 
 #include "markers/markercontroller.h"
 
-#include <cmath>
-
 #include "adjudication/match.h"
 #include "foundation/exception.h"
 #include "foundation/internationalizedtext.h"
@@ -193,12 +191,7 @@ void CButtonBarView::AddBarRects( std::vector<CRect16>& Rects ) const
         _ButtomWindow->AddCoveredRects( Rects );
     for ( const CGraphicalObject* pBanner : { _pResolveBanner, _pRetreatBar, _pBuildBar, _pOrdersBar } )
         if ( pBanner )
-        {
-            const SPosition At = pBanner->GetPosition();
-            const SSize16 Size = pBanner->GetSize();
-            Rects.emplace_back( CPoint16( int16_t( std::lround( At.x ) ), int16_t( std::lround( At.y ) ) ),
-                                CPoint16( int16_t( Size.nWidth ), int16_t( Size.nHeight ) ) );
-        }
+            Rects.push_back( CGuiObject::SpriteRect( *pBanner ) );
 }
 
 void CButtonBarView::HidePhaseBanners()

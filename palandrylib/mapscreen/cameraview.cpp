@@ -65,10 +65,9 @@ void CCameraView::PlaceHomeView()
 
 namespace
 {
-// A unit's figure stands about as high as its footprint is wide and leans
-// away from the eye; a star is a small disc on the map (in units of its
-// place's scale).
-constexpr float UNIT_HEIGHT = 0.9f, UNIT_LEAN = 0.3f, STAR_RADIUS = 0.15f;
+// A unit's figure stands about as high as its footprint is wide (in units
+// of its place's scale).
+constexpr float UNIT_HEIGHT = 0.9f;
 
 float ScaleOf( const CMatrix& Frame )
 {
@@ -86,15 +85,15 @@ void CCameraView::MeasureEdgeRoom()
     {
         const CMatrix Frame = _pMap->GetObjectMatrix( pLocation );
         const float fScale = ScaleOf( Frame );
-        fFar = std::max( fFar, Frame.m[3][2] + ( CGraphicalMap::UNIT_RADIUS + UNIT_LEAN ) * fScale );
+        fFar = std::max( fFar, Frame.m[3][2] + ( CGraphicalMap::UNIT_RADIUS + CGraphicalMap::UNIT_LEAN ) * fScale );
         fNear = std::min( fNear, Frame.m[3][2] - CGraphicalMap::UNIT_RADIUS * fScale );
     }
     for ( TProvince* pProvince : pBoard->GetProvinces() )
         if ( pProvince->IsSupplyCenter() )
         {
             const CMatrix Frame = _pMap->GetFrameMatrix( pProvince->GetName() + CString( "_center" ) );
-            fFar = std::max( fFar, Frame.m[3][2] + STAR_RADIUS * ScaleOf( Frame ) );
-            fNear = std::min( fNear, Frame.m[3][2] - STAR_RADIUS * ScaleOf( Frame ) );
+            fFar = std::max( fFar, Frame.m[3][2] + CGraphicalMap::CENTRE_RADIUS * ScaleOf( Frame ) );
+            fNear = std::min( fNear, Frame.m[3][2] - CGraphicalMap::CENTRE_RADIUS * ScaleOf( Frame ) );
         }
     if ( fFar >= fNear )
         _MapCamera.SetEdgeRoom( _pMap->GetMaxCorner().z - fFar, fNear - _pMap->GetMinCorner().z );
@@ -104,9 +103,9 @@ CRect16 CCameraView::PieceRect( const CMatrix& Frame, bool bUnit, const CMatrix&
 {
     const float fScale = ScaleOf( Frame );
     const float x = Frame.m[3][0], y = Frame.m[3][1], z = Frame.m[3][2];
-    const float r = ( bUnit ? CGraphicalMap::UNIT_RADIUS : STAR_RADIUS ) * fScale;
+    const float r = ( bUnit ? CGraphicalMap::UNIT_RADIUS : CGraphicalMap::CENTRE_RADIUS ) * fScale;
     const CVector3 Points[] = { { x - r, y, z }, { x + r, y, z }, { x, y, z - r }, { x, y, z + r },
-                                bUnit ? CVector3( x, y + UNIT_HEIGHT * fScale, z + UNIT_LEAN * fScale ) : CVector3( x, y, z ) };
+                                bUnit ? CVector3( x, y + UNIT_HEIGHT * fScale, z + CGraphicalMap::UNIT_LEAN * fScale ) : CVector3( x, y, z ) };
     float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
     for ( const CVector3& Point : Points )
     {

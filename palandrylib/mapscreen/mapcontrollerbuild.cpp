@@ -173,11 +173,7 @@ SScreenCover CMapController::CoveredByInterface() const
         for ( const CGraphicalConversation* pPanel : _pPanels->GetConversationPanels() )
             pPanel->AddCoveredRects( Cover.Others );
     if ( const auto* pList = _pMarkers ? _pMarkers->GetOrderList() : nullptr; pList && pList->GetBackground() )
-    {
-        const SPosition At = pList->GetBackground()->GetPosition();
-        const SSize16 Size = pList->GetBackground()->GetSize();
-        Cover.Others.emplace_back( CPoint16( int16_t( At.x ), int16_t( At.y ) ), CPoint16( int16_t( Size.nWidth ), int16_t( Size.nHeight ) ) );
-    }
+        Cover.Others.push_back( CGuiObject::SpriteRect( *pList->GetBackground() ) );
     return Cover;
 }
 

@@ -451,9 +451,7 @@ TEST_P( InGamePlayThrough, ANewcomersFirstMinutesOnTheMap )
     const SLook& Look = GetParam();
     WriteSettings( std::string( "last_playername = \"Eva\"\navatar = 0\n" ) );
     WriteSettingsFor( Look.nWidth, Look.nHeight, Look.pLanguage, "last_playername = \"Eva\"\navatar = 0\n" );
-    std::filesystem::create_directories( "saves" );
-    std::filesystem::copy_file( std::filesystem::path( PALANDRY_TEST_DIR ) / "reference" / "single_spring_1902.txt",
-                                "saves/spring1902.txt" );
+    PutSave( "single_spring_1902.txt", "spring1902.txt" );
     EXPECT_EQ( Play( [&] {
                    LoadSpring1902();
                    ASSERT_NE( Screen(), nullptr );

@@ -273,9 +273,7 @@ TEST_F( LanguagePlayThrough, GermanMenusLessonsAndSettings )
 TEST_F( LanguagePlayThrough, FrenchGameScreenOrdersWarningAndYearInReview )
 {
     Start( "french" );
-    std::filesystem::create_directories( "saves" );
-    std::filesystem::copy_file( std::filesystem::path( PALANDRY_TEST_DIR ) / "reference" / "single_spring_1902.txt",
-                                "saves/spring1902.txt" );
+    PutSave( "single_spring_1902.txt", "spring1902.txt" );
     EXPECT_EQ( Play( [&] {
                    CMainMenu* pMenu = ReadMainMenu( LANGUAGE_FRENCH );
                    ASSERT_NE( pMenu, nullptr );

@@ -57,20 +57,8 @@ protected:
         const SOrdersLook& Look = GetParam();
         return std::string( "orders_" ) + Look.pLanguage + "_" + std::to_string( Look.nWidth ) + "_" + pStep;
     }
-    Match* Game() { return Screen()->GetMatch(); }
     int Language() { return _pApplication->GetSettings()->GetLanguage().GetLanguage(); }
     CString Said( const char* pKey ) { return CString( "mapscreen\\mapcontroller.cpp" ).Localise( CString( pKey ) ).GetText( Language() ); }
-
-    void CloseWhatIsOpen()
-    {
-        CInGamePanels* pPanels = Screen()->GetPanels();
-        if ( Game()->GetBriefings().GetOpening().IsShown() )
-            if ( CFixedWindow* pWindow = pPanels->GetBriefingWindows()->GetWindow( Game()->GetBriefings().GetOpening() ) )
-                PressIn( pWindow, "ContinueButton" );
-        if ( CEndOfYearDialog* pYear = pPanels->GetEndOfYearDialog() )
-            if ( pYear->IsShown() )
-                PressIn( pYear->GetWindow(), "OkEndOfYearDialogButton" );
-    }
 
     // From the main menu: the saved game loaded through the set-up, France
     // taken and the game started.
@@ -160,9 +148,7 @@ TEST_P( OrdersWindowPlayThrough, TheSpringsResultsScrollAndTheMapExplainsItsProv
 {
     const SOrdersLook& Look = GetParam();
     WriteSettingsFor( Look.nWidth, Look.nHeight, Look.pLanguage, "last_playername = \"Eva\"\navatar = 0\n" );
-    std::filesystem::create_directories( "saves" );
-    std::filesystem::copy_file( std::filesystem::path( PALANDRY_TEST_DIR ) / "reference" / "single_spring_1902_resolving.txt",
-                                "saves/resolving1902.txt" );
+    PutSave( "single_spring_1902_resolving.txt", "resolving1902.txt" );
     EXPECT_EQ( Play( [&] {
                    LoadTheSave();
                    ASSERT_NE( Screen(), nullptr );

@@ -32,6 +32,9 @@
 #include "gui/hovertooltip.h"
 #include "gui/textbox.h"
 #include "mapscreen/objecttooltipview.h"
+#include "panels/briefingwindows.h"
+#include "panels/endofyeardialog.h"
+#include "panels/ingamepanels.h"
 #include "mapscreen/mapcontroller.h"
 #include "markers/markercontroller.h"
 #include "platform/render/image.h"
@@ -175,6 +178,29 @@ protected:
     }
 
     CMapController* Screen() const { return dynamic_cast<CMapController*>( _pApplication->GetCurrentState() ); }
+    Match* Game() { return Screen()->GetMatch(); }
+
+    // Closes, with the mouse, whatever window asks to be read: the opening
+    // briefing and, unless it is to stay, the review of the year.
+    void CloseWhatIsOpen( bool bReview = true )
+    {
+        CInGamePanels* pPanels = Screen()->GetPanels();
+        if ( Game()->GetBriefings().GetOpening().IsShown() )
+            if ( CFixedWindow* pWindow = pPanels->GetBriefingWindows()->GetWindow( Game()->GetBriefings().GetOpening() ) )
+                PressIn( pWindow, "ContinueButton" );
+        if ( CEndOfYearDialog* pYear = pPanels->GetEndOfYearDialog() )
+            if ( pYear->IsShown() && bReview )
+                PressIn( pYear->GetWindow(), "OkEndOfYearDialogButton" );
+    }
+
+    // A saved game of the tests' references put in the player's saves
+    // under the name given.
+    static void PutSave( const char* pReference, const char* pAs )
+    {
+        std::filesystem::create_directories( "saves" );
+        std::filesystem::copy_file( std::filesystem::path( PALANDRY_TEST_DIR ) / "reference" / pReference,
+                                    std::filesystem::path( "saves" ) / pAs );
+    }
 
     void MoveTo( CPoint To )
     {

@@ -45,7 +45,6 @@ protected:
     // The review of the year stays up for the test to see.
     bool _bLeaveReviewOpen = false;
 
-    Match* Game() { return Screen()->GetMatch(); }
     TNation* Nation( const char* pName ) { return Game()->GetMap()->FindNationByName( CString( pName ) ); }
     TLocation* Place( const char* pName ) { return Game()->GetMap()->GetLocation( CString( pName ) ); }
 
@@ -61,18 +60,8 @@ protected:
         return false;
     }
 
-    // Closes, with the mouse, whatever window asks to be read: a briefing,
-    // the review of the year.
-    void CloseWhatIsOpen()
-    {
-        CInGamePanels* pPanels = Screen()->GetPanels();
-        if ( Game()->GetBriefings().GetOpening().IsShown() )
-            if ( CFixedWindow* pWindow = pPanels->GetBriefingWindows()->GetWindow( Game()->GetBriefings().GetOpening() ) )
-                PressIn( pWindow, "ContinueButton" );
-        if ( CEndOfYearDialog* pYear = pPanels->GetEndOfYearDialog() )
-            if ( pYear->IsShown() && !_bLeaveReviewOpen )
-                PressIn( pYear->GetWindow(), "OkEndOfYearDialogButton" );
-    }
+    // The review of the last year played stays open to be read.
+    void CloseWhatIsOpen() { CPersonPlay::CloseWhatIsOpen( !_bLeaveReviewOpen ); }
 
     // A retreat phase with no French unit dislodged: nothing for the person
     // to order.
@@ -410,9 +399,7 @@ TEST_F( SinglePlayThrough, FromASaveOfSpring1902ToTheEndOf1903 )
     constexpr int LAST_YEAR = 2;
 #endif
     WriteSettingsFor( 1920, 1080, "german", "last_playername = \"Ada\"\navatar = 0\n" );
-    std::filesystem::create_directories( "saves" );
-    std::filesystem::copy_file( std::filesystem::path( PALANDRY_TEST_DIR ) / "reference" / "single_spring_1902.txt",
-                                "saves/spring1902.txt" );
+    PutSave( "single_spring_1902.txt", "spring1902.txt" );
     EXPECT_EQ( Play( [&] {
                    LoadThroughTheSetup( "spring1902.txt", "single_21_load_window" );
                    ASSERT_EQ( Game()->GetTurn(), TPalandryTime( 1, 0 ) );
