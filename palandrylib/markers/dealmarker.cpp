@@ -160,18 +160,28 @@ CGraphicalObject* CDealMarkerBase::CreateDragIcon()
 
 CDealMarkerBase::ETarget CDealMarkerBase::FindTarget() const
 {
-    if ( IsActive() )
-        return TARGET_OWN;
-    if ( !_pPanel )
-        return TARGET_NONE;
-    const std::pair<CDealMarkerBase*, ETarget> Siblings[] = { { _pPanel->GetDraftMarker(), TARGET_DRAFT },
-                                                               { _pPanel->GetSuggestionMarker(), TARGET_SUGGESTION },
-                                                               { _pPanel->GetDealMarker(), TARGET_DEAL } };
-    for ( const auto& [ pMarker, Target ] : Siblings )
-        if ( pMarker && pMarker != this && pMarker->IsActive() )
-            return Target;
-    if ( _pPanel->IsFirstOtherPanelActive() )
-        return TARGET_FIRST_PANEL;
+    // What the pointer is over in this frame comes first, then what it was
+    // over in the frame before: a pointer that left this marker for a
+    // sibling in one frame (a quick flick, or the move and the release read
+    // together) has left it.
+    for ( const bool bThisFrame : { true, false } )
+    {
+        const auto Picked = [ bThisFrame ]( const CGuiObject& Object ) {
+            return bThisFrame ? Object.IsActivated() : Object.WasActivated();
+        };
+        if ( Picked( *this ) )
+            return TARGET_OWN;
+        if ( !_pPanel )
+            continue;
+        const std::pair<CDealMarkerBase*, ETarget> Siblings[] = { { _pPanel->GetDraftMarker(), TARGET_DRAFT },
+                                                                   { _pPanel->GetSuggestionMarker(), TARGET_SUGGESTION },
+                                                                   { _pPanel->GetDealMarker(), TARGET_DEAL } };
+        for ( const auto& [ pMarker, Target ] : Siblings )
+            if ( pMarker && pMarker != this && Picked( *pMarker ) )
+                return Target;
+        if ( _pPanel->IsFirstOtherPanelActive( bThisFrame ) )
+            return TARGET_FIRST_PANEL;
+    }
     return TARGET_NONE;
 }
 

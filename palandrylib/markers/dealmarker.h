@@ -25,8 +25,9 @@ public:
     virtual CDealMarkerBase* GetSuggestionMarker() const = 0;
     virtual CDealMarkerBase* GetDealMarker() const = 0;
     // Whether the screen's first conversation panel, when it is not this
-    // one, is under the mouse.
-    virtual bool IsFirstOtherPanelActive() const = 0;
+    // one, is under the mouse in this frame (or, when asked, was in the
+    // frame before).
+    virtual bool IsFirstOtherPanelActive( bool bThisFrame ) const = 0;
 
 protected:
     ~CDealPanel() = default;

@@ -57,8 +57,8 @@ public:
     // Whether something is being dragged on the screen.
     using TIsDragging = std::function<bool()>;
     // Whether the screen's first conversation panel, other than this one,
-    // is under the mouse.
-    using TFirstPanelActive = std::function<bool( const CGraphicalConversation* )>;
+    // is under the mouse in this frame (true) or was in the one before.
+    using TFirstPanelActive = std::function<bool( const CGraphicalConversation*, bool )>;
 
     // A conversation with other nations carries its three deal markers,
     // dragged through the controller.
@@ -76,7 +76,10 @@ public:
     CDealMarkerBase* GetDraftMarker() const override { return _Markers[0].Get(); }
     CDealMarkerBase* GetSuggestionMarker() const override { return _Markers[1].Get(); }
     CDealMarkerBase* GetDealMarker() const override { return _Markers[2].Get(); }
-    bool IsFirstOtherPanelActive() const override { return _FirstPanelActive && _FirstPanelActive( this ); }
+    bool IsFirstOtherPanelActive( bool bThisFrame ) const override
+    {
+        return _FirstPanelActive && _FirstPanelActive( this, bThisFrame );
+    }
     const CNationSet& GetNations() const { return _Nations; }
     CGraphicalObject* GetBackground() const { return _pBackground; }
     CGraphicalObject* GetOrderIcon() const { return _pOrderIcon; }

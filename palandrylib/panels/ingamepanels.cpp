@@ -247,9 +247,10 @@ void CInGamePanels::Rebuild()
             int16_t( Start.x ), int16_t( Start.y - CONVERSATION_PANEL_STEP * nRow++ ), pConversation, _pGui, _pGraphics,
             _pWorld, _pMap, [ this ]( const CNationSet& Nations ) { SetSpeakToNations( Nations ); },
             [ this ] { return _pMarkers && _pMarkers->GetDraggedItem() != nullptr; }, _pMarkers,
-            [ this ]( const CGraphicalConversation* pAsking ) {
+            [ this ]( const CGraphicalConversation* pAsking, bool bThisFrame ) {
                 const std::vector<CGraphicalConversation*> Panels = GetConversationPanels();
-                return !Panels.empty() && Panels.front() != pAsking && Panels.front()->IsActive();
+                return !Panels.empty() && Panels.front() != pAsking &&
+                       ( bThisFrame ? Panels.front()->IsActivated() : Panels.front()->WasActivated() );
             } );
         _pGui->AddObject( pPanel );
         _ConversationPanels.emplace_back( pPanel );
@@ -331,10 +332,15 @@ CNationSet CInGamePanels::GetSpeakToNations() const
 
 TNation* CInGamePanels::FindActiveNationPanel() const
 {
-    for ( const auto& Panel : _NationPanels )
-        if ( CNationPanel* pPanel = Panel.Get() )
-            if ( pPanel->IsActive() )
-                return pPanel->GetNation();
+    // The panel under the pointer in this frame comes first: a pointer that
+    // left one panel for another in a single frame (a quick flick, or its
+    // move and the button's release read together) still counts the panel
+    // it left as picked the frame before.
+    for ( const bool bThisFrame : { true, false } )
+        for ( const auto& Panel : _NationPanels )
+            if ( CNationPanel* pPanel = Panel.Get() )
+                if ( bThisFrame ? pPanel->IsActivated() : pPanel->WasActivated() )
+                    return pPanel->GetNation();
     return nullptr;
 }
 

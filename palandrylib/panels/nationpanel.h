@@ -21,8 +21,8 @@ class TNation;
 class CNationPanelOwner
 {
 public:
-    // The nation of the panel under the mouse (this frame or the one
-    // before), or null.
+    // The nation of the panel under the mouse (this frame's, else the one
+    // before's), or null.
     virtual TNation* FindActiveNationPanel() const = 0;
 
 protected:

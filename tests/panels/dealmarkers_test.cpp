@@ -122,6 +122,14 @@ TEST_F( DealMarkers, ADraftIsSuggestedOnTheSuggestionMarkerAndTheComputerAnswers
     _pScreen->GetMarkers()->CloseCommandMenu();
     Frame();
 
+    // Flicked onto the suggestion marker (reached and let go in one frame),
+    // it is offered for suggesting there, not taken back to where it was
+    // picked up.
+    DragBetween( On( pPanel->GetDraftMarker() ), On( pPanel->GetSuggestionMarker() ), true );
+    EXPECT_EQ( MenuTitles(), ( std::vector<std::string>{ "SUGGEST" } ) ) << "a flick onto the suggestion marker";
+    _pScreen->GetMarkers()->CloseCommandMenu();
+    Frame();
+
     // Dropped on the suggestion marker, it is suggested and the draft goes.
     DragBetween( On( pPanel->GetDraftMarker() ), On( pPanel->GetSuggestionMarker() ) );
     ASSERT_EQ( MenuTitles(), ( std::vector<std::string>{ "SUGGEST" } ) );

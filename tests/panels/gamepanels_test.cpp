@@ -114,6 +114,29 @@ TEST_F( PanelsTest, AFlagDroppedOnAnotherNationsPanelOffersTheirDeals )
     EXPECT_TRUE( bShown ) << "the conversation with Germany has its panel";
 }
 
+// The pointer reaches Germany's panel and the button is let go in one frame
+// (a quick flick, or the move and the release read together): the panel it
+// left a frame ago is not taken for the target, which would offer France a
+// deal with itself.
+TEST_F( PanelsTest, AFlagLetGoInTheFrameItReachesAPanelOffersThatPanelsDeals )
+{
+    StartScreen( GAME_WORLD_LOCAL );
+    Frame();
+    Match* pMatch = _pScreen->GetMatch();
+    CInGamePanels* pPanels = _pScreen->GetPanels();
+    if ( pMatch->GetBriefings().GetOpening().IsShown() )
+        CloseByMouse( pMatch->GetBriefings().GetOpening() );
+    CNationPanel* pFrom = pPanels->FindNationPanel( NationOf( pMatch, "France" ) );
+    CNationPanel* pTo = pPanels->FindNationPanel( NationOf( pMatch, "Germany" ) );
+    ASSERT_TRUE( pFrom && pTo );
+    const SPosition From = pFrom->GetFlag()->GetPosition();
+    const SPosition To = pTo->GetFlag()->GetPosition();
+    DragBetween( CPoint( int( From.x ) + 10, int( From.y ) + 10 ), CPoint( int( To.x ) + 10, int( To.y ) + 10 ), true );
+    const std::vector<std::string> Titles = MenuTitles();
+    EXPECT_TRUE( std::ranges::count( Titles, std::string( "ALLIANCE" ) ) == 1 && std::ranges::count( Titles, std::string( "DEBT" ) ) == 0 )
+        << "the deals with Germany, not France's with itself: " << ::testing::PrintToString( Titles );
+}
+
 TEST_F( PanelsTest, TheRowsOfTheReviewWriteTheirFiguresAndSpaceTheirFlags )
 {
     const std::pair<int, const char*> Growths[] = { { 0, "0" }, { 1, "+1" }, { -1, "-1" }, { 12, "+12" } };

@@ -49,15 +49,23 @@ protected:
     }
 
     // Presses at one point, moves to another and releases there.
-    void DragBetween( CPoint From, CPoint To )
+    // A drag with the left button. A flick reaches the target and lets go
+    // in one frame, as a quick hand does (or a move and a release read
+    // together): what the pointer left stood under it the frame before.
+    void DragBetween( CPoint From, CPoint To, bool bFlick = false )
     {
         _Mouse._Position = From;
         Frame();
         _Mouse._bLeft = true;
         Frame();
+        if ( bFlick )
+            Frame();
         _Mouse._Position = To;
-        Frame();
-        Frame();
+        if ( !bFlick )
+        {
+            Frame();
+            Frame();
+        }
         _Mouse._bLeft = false;
         Frame();
     }

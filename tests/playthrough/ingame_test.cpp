@@ -852,21 +852,14 @@ TEST_P( InGamePlayThrough, ANewcomersFirstMinutesOnTheMap )
                            CTextBox* pBox = pOrders->GetTooltipBox();
                            return pBox && pBox->IsTextShown() && pBox->GetSprite() && pBox->GetSprite()->IsVisible();
                        };
-                       const auto Until = std::chrono::steady_clock::now() + std::chrono::milliseconds( 5000 );
-                       while ( !Shown() && std::chrono::steady_clock::now() < Until )
-                           Frames( 1 );
-                       ASSERT_TRUE( Shown() ) << "the orders button explains itself";
+                       ASSERT_TRUE( RunUntil( Shown ) ) << "the orders button explains itself";
                        EXPECT_EQ( pOrders->GetTooltipBox()->GetText(), Said( "buttontype", "The orders of this turn" ) );
                        Keep( Name( "11_tooltip_new_language" ) );
                    }
                    // A speak-to tick and the clock explain themselves too.
                    {
                        const auto WaitFor = [&]( CTextBox* pBox ) {
-                           const auto Until = std::chrono::steady_clock::now() + std::chrono::milliseconds( 5000 );
-                           const auto Shown = [&] { return pBox && pBox->IsTextShown() && pBox->GetSprite() && pBox->GetSprite()->IsVisible(); };
-                           while ( !Shown() && std::chrono::steady_clock::now() < Until )
-                               Frames( 1 );
-                           return Shown();
+                           return RunUntil( [&] { return pBox && pBox->IsTextShown() && pBox->GetSprite() && pBox->GetSprite()->IsVisible(); } );
                        };
                        CCheckBox* pTick = nullptr;
                        for ( CSpeakToOption* pRow : Screen()->GetAvatars()->GetSpeakToList()->GetItems() )

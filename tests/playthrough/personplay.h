@@ -229,11 +229,10 @@ protected:
             return pBox;
         };
         // A tooltip of the object the pointer left may still stand for a
-        // frame.
+        // frame. The wait counts frames as well as seconds: on a slow
+        // machine the tooltip's delay takes more than a few seconds.
         Frames( 2 );
-        const auto Until = std::chrono::steady_clock::now() + std::chrono::milliseconds( 5000 );
-        while ( !Shown() && std::chrono::steady_clock::now() < Until )
-            Frames( 1 );
+        RunUntil( [&] { return Shown() != nullptr; } );
         CTextBox* pBox = Shown();
         return pBox ? pBox->GetText().GetCharPtr() : std::string();
     }
