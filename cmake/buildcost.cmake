@@ -141,8 +141,9 @@ if(PALANDRY_LLD)
 endif()
 
 # The test programs: the support every one of them links (the assertion
-# guard), compiled once.
-add_library(palandry_test_support OBJECT ${CMAKE_SOURCE_DIR}/tests/support/assertionguard.cpp)
+# guard, and the failures said again at the end of the run), compiled once.
+add_library(palandry_test_support OBJECT ${CMAKE_SOURCE_DIR}/tests/support/assertionguard.cpp
+  ${CMAKE_SOURCE_DIR}/tests/support/failuresummary.cpp)
 target_link_libraries(palandry_test_support PUBLIC morvane_foundation GTest::gtest)
 target_compile_options(palandry_test_support PRIVATE -O0)
 
