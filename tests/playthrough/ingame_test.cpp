@@ -204,27 +204,50 @@ protected:
                 if ( pMap->GetProvinces()[i]->GetName() == CString( pProvince ) )
                     pLabel = pMap->GetLabels()[i];
             ASSERT_NE( pLabel, nullptr );
-            const xpixels::SShot With = Keep( Name( ( std::string( pStep ) + "_with_" + pProvince ).c_str() ) );
-            pLabel->Hide();
-            const xpixels::SShot Without = Keep( Name( ( std::string( pStep ) + "_without_" + pProvince ).c_str() ) );
-            pLabel->Show();
-            Frames( 2 );
             const screenreader::SBox Around{ std::max( 0, Ink.x0 - nMargin ), std::max( 0, Ink.y0 - nMargin ),
                                              std::min( Look.nWidth, Ink.x1 + nMargin ), std::min( Look.nHeight, Ink.y1 + nMargin ) };
-            xpixels::SShot Large;
-            Large.nWidth = 3 * ( Around.x1 - Around.x0 );
-            Large.nHeight = 3 * ( Around.y1 - Around.y0 );
-            Large.Pixels.resize( size_t( Large.nWidth ) * size_t( Large.nHeight ) );
-            for ( int y = 0; y < Large.nHeight; ++y )
-                for ( int x = 0; x < Large.nWidth; ++x )
-                {
-                    const int u = Around.x0 + x / 3, v = Around.y0 + y / 3;
-                    Large.Pixels[size_t( y ) * size_t( Large.nWidth ) + size_t( x )] =
-                        DeltaE( With.At( u, v ), Without.At( u, v ) ) > 12.0 ? 0x000000u : 0xFFFFFFu;
-                }
-            xpixels::SaveShot( Large, personplay::OutputFolder() / ( Name( ( std::string( pStep ) + "_letters_" + pProvince ).c_str() ) + ".png" ) );
-            const screenreader::SJudgement Read = screenreader::Check( screenreader::ReaderFor( nLanguage ), Large,
-                                                                       { 0, 0, Large.nWidth, Large.nHeight }, Expected, Expected, 0x000000 );
+            // The name is read from a picture with it and one without it,
+            // taken again (at most twice more) when the letters do not read
+            // whole: the window's pixels are read over a connection of their
+            // own, and on a busy machine the X server may not yet have taken
+            // the frame that hides the name, or a passing message or tooltip
+            // may stand over it in one of the two pictures.
+            screenreader::SJudgement Read{ screenreader::EVerdict::UNREADABLE, {}, {} };
+            for ( int nTry = 0; nTry < 3 && Read.eVerdict != screenreader::EVerdict::WHOLE; ++nTry )
+            {
+                const auto Grab = [&]( const char* pWhat ) {
+                    const std::string Step = std::string( pStep ) + pWhat + pProvince;
+                    if ( nTry == 0 )
+                        return Keep( Name( Step.c_str() ) );
+                    Frames( 2 );
+                    xpixels::CXDisplay X;
+                    xpixels::SShot Shot;
+                    EXPECT_TRUE( X.Grab( X.FindWindow( CClientApplication::APPLICATION_NAME ), Shot ) );
+                    return Shot;
+                };
+                const xpixels::SShot With = Grab( "_with_" );
+                pLabel->Hide();
+                const xpixels::SShot Without = Grab( "_without_" );
+                pLabel->Show();
+                Frames( 2 );
+                xpixels::SShot Large;
+                Large.nWidth = 3 * ( Around.x1 - Around.x0 );
+                Large.nHeight = 3 * ( Around.y1 - Around.y0 );
+                Large.Pixels.resize( size_t( Large.nWidth ) * size_t( Large.nHeight ) );
+                for ( int y = 0; y < Large.nHeight; ++y )
+                    for ( int x = 0; x < Large.nWidth; ++x )
+                    {
+                        const int u = Around.x0 + x / 3, v = Around.y0 + y / 3;
+                        Large.Pixels[size_t( y ) * size_t( Large.nWidth ) + size_t( x )] =
+                            DeltaE( With.At( u, v ), Without.At( u, v ) ) > 12.0 ? 0x000000u : 0xFFFFFFu;
+                    }
+                const std::string Letters = std::string( pStep ) + "_letters_" + pProvince + ( nTry ? "_again" + std::to_string( nTry ) : "" );
+                xpixels::SaveShot( Large, personplay::OutputFolder() / ( Name( Letters.c_str() ) + ".png" ) );
+                Read = screenreader::Check( screenreader::ReaderFor( nLanguage ), Large, { 0, 0, Large.nWidth, Large.nHeight },
+                                            Expected, Expected, 0x000000 );
+                if ( Read.eVerdict != screenreader::EVerdict::WHOLE )
+                    std::cout << pProvince << "'s name read \"" << Read.Read << "\" for \"" << Expected << "\" (try " << nTry + 1 << ")\n";
+            }
             EXPECT_EQ( Read.eVerdict, screenreader::EVerdict::WHOLE )
                 << pProvince << "'s name read \"" << Read.Read << "\" for \"" << Expected << "\"";
         }
