@@ -147,6 +147,10 @@ public:
     bool WasActivated() const { return _bPreviouslyActivated; }
     // Picked in this frame or the one before.
     bool IsActive() const { return _bActivated || _bPreviouslyActivated; }
+    // Picked in this frame (true) or in the one before (false): where one of
+    // several widgets is the target, the one under the pointer now comes
+    // before the one it has just left.
+    bool IsActivatedIn( bool bThisFrame ) const { return bThisFrame ? _bActivated : _bPreviouslyActivated; }
     void RequestFocus() { _bFocusRequest = true; }
     bool TakeFocusRequest()
     {

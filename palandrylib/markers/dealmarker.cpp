@@ -166,10 +166,7 @@ CDealMarkerBase::ETarget CDealMarkerBase::FindTarget() const
     // together) has left it.
     for ( const bool bThisFrame : { true, false } )
     {
-        const auto Picked = [ bThisFrame ]( const CGuiObject& Object ) {
-            return bThisFrame ? Object.IsActivated() : Object.WasActivated();
-        };
-        if ( Picked( *this ) )
+        if ( IsActivatedIn( bThisFrame ) )
             return TARGET_OWN;
         if ( !_pPanel )
             continue;
@@ -177,7 +174,7 @@ CDealMarkerBase::ETarget CDealMarkerBase::FindTarget() const
                                                                    { _pPanel->GetSuggestionMarker(), TARGET_SUGGESTION },
                                                                    { _pPanel->GetDealMarker(), TARGET_DEAL } };
         for ( const auto& [ pMarker, Target ] : Siblings )
-            if ( pMarker && pMarker != this && Picked( *pMarker ) )
+            if ( pMarker && pMarker != this && pMarker->IsActivatedIn( bThisFrame ) )
                 return Target;
         if ( _pPanel->IsFirstOtherPanelActive( bThisFrame ) )
             return TARGET_FIRST_PANEL;

@@ -250,7 +250,7 @@ void CInGamePanels::Rebuild()
             [ this ]( const CGraphicalConversation* pAsking, bool bThisFrame ) {
                 const std::vector<CGraphicalConversation*> Panels = GetConversationPanels();
                 return !Panels.empty() && Panels.front() != pAsking &&
-                       ( bThisFrame ? Panels.front()->IsActivated() : Panels.front()->WasActivated() );
+                       Panels.front()->IsActivatedIn( bThisFrame );
             } );
         _pGui->AddObject( pPanel );
         _ConversationPanels.emplace_back( pPanel );
@@ -339,7 +339,7 @@ TNation* CInGamePanels::FindActiveNationPanel() const
     for ( const bool bThisFrame : { true, false } )
         for ( const auto& Panel : _NationPanels )
             if ( CNationPanel* pPanel = Panel.Get() )
-                if ( bThisFrame ? pPanel->IsActivated() : pPanel->WasActivated() )
+                if ( pPanel->IsActivatedIn( bThisFrame ) )
                     return pPanel->GetNation();
     return nullptr;
 }

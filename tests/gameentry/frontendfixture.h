@@ -203,12 +203,19 @@ protected:
     }
     void Type( const std::string& Text ) { PlatformInjectText( Window(), Text ); }
 
-    // The X window as the player sees it, kept as a picture of the name.
-    xpixels::SShot Shot( const std::string& Name )
+    // The X window's pixels as the player sees them, read from the X server
+    // (the name says which picture failed to come).
+    xpixels::SShot WindowPixels( const std::string& Name = std::string() )
     {
         xpixels::CXDisplay X;
         xpixels::SShot Picture;
         EXPECT_TRUE( X.Grab( X.FindWindow( CClientApplication::APPLICATION_NAME ), Picture ) ) << Name;
+        return Picture;
+    }
+    // The X window as the player sees it, kept as a picture of the name.
+    xpixels::SShot Shot( const std::string& Name )
+    {
+        const xpixels::SShot Picture = WindowPixels( Name );
         xpixels::SaveShot( Picture, ShotFolder() / ( Name + ".png" ) );
         return Picture;
     }

@@ -48,8 +48,7 @@ protected:
         Frame();
     }
 
-    // Presses at one point, moves to another and releases there.
-    // A drag with the left button. A flick reaches the target and lets go
+    // Presses at one point, moves to another and releases there. A flick reaches the target and lets go
     // in one frame, as a quick hand does (or a move and a release read
     // together): what the pointer left stood under it the frame before.
     void DragBetween( CPoint From, CPoint To, bool bFlick = false )

@@ -116,6 +116,16 @@ protected:
         }
     }
 
+    // The widget's own tooltip comes up while the pointer rests on it.
+    template <class TWidget>
+    bool TooltipComesUp( TWidget* pWidget )
+    {
+        return RunUntil( [&] {
+            CTextBox* pBox = pWidget->GetTooltipBox();
+            return pBox && pBox->IsTextShown() && pBox->GetSprite() && pBox->GetSprite()->IsVisible();
+        } );
+    }
+
     // The phase clock reads the same for two and a half seconds.
     bool ClockStands()
     {
@@ -215,19 +225,16 @@ protected:
             screenreader::SJudgement Read{ screenreader::EVerdict::UNREADABLE, {}, {} };
             for ( int nTry = 0; nTry < 3 && Read.eVerdict != screenreader::EVerdict::WHOLE; ++nTry )
             {
-                const auto Grab = [&]( const char* pWhat ) {
-                    const std::string Step = std::string( pStep ) + pWhat + pProvince;
+                // The first pictures are kept and read like every other.
+                const auto Take = [&]( const char* pWhat ) {
                     if ( nTry == 0 )
-                        return Keep( Name( Step.c_str() ) );
+                        return Keep( Name( ( std::string( pStep ) + pWhat + pProvince ).c_str() ) );
                     Frames( 2 );
-                    xpixels::CXDisplay X;
-                    xpixels::SShot Shot;
-                    EXPECT_TRUE( X.Grab( X.FindWindow( CClientApplication::APPLICATION_NAME ), Shot ) );
-                    return Shot;
+                    return WindowPixels();
                 };
-                const xpixels::SShot With = Grab( "_with_" );
+                const xpixels::SShot With = Take( "_with_" );
                 pLabel->Hide();
-                const xpixels::SShot Without = Grab( "_without_" );
+                const xpixels::SShot Without = Take( "_without_" );
                 pLabel->Show();
                 Frames( 2 );
                 xpixels::SShot Large;
@@ -871,19 +878,12 @@ TEST_P( InGamePlayThrough, ANewcomersFirstMinutesOnTheMap )
                        const CShortPair Origin = pBar->CFixedWindow::GetPosition();
                        const CShortPair At = pOrders->GetPosition();
                        MoveTo( CPoint( Origin.GetFirst() + At.GetFirst() + 20, Origin.GetSecond() + At.GetSecond() + 10 ) );
-                       const auto Shown = [&] {
-                           CTextBox* pBox = pOrders->GetTooltipBox();
-                           return pBox && pBox->IsTextShown() && pBox->GetSprite() && pBox->GetSprite()->IsVisible();
-                       };
-                       ASSERT_TRUE( RunUntil( Shown ) ) << "the orders button explains itself";
+                       ASSERT_TRUE( TooltipComesUp( pOrders ) ) << "the orders button explains itself";
                        EXPECT_EQ( pOrders->GetTooltipBox()->GetText(), Said( "buttontype", "The orders of this turn" ) );
                        Keep( Name( "11_tooltip_new_language" ) );
                    }
                    // A speak-to tick and the clock explain themselves too.
                    {
-                       const auto WaitFor = [&]( CTextBox* pBox ) {
-                           return RunUntil( [&] { return pBox && pBox->IsTextShown() && pBox->GetSprite() && pBox->GetSprite()->IsVisible(); } );
-                       };
                        CCheckBox* pTick = nullptr;
                        for ( CSpeakToOption* pRow : Screen()->GetAvatars()->GetSpeakToList()->GetItems() )
                            if ( pRow->GetNation() == pGermany )
@@ -891,7 +891,7 @@ TEST_P( InGamePlayThrough, ANewcomersFirstMinutesOnTheMap )
                        ASSERT_NE( pTick, nullptr );
                        const CShortPair Tick = pTick->GetPosition();
                        MoveTo( CPoint( Tick.GetFirst() + 4, Tick.GetSecond() + 4 ) );
-                       ASSERT_TRUE( WaitFor( pTick->GetTooltipBox() ) ) << "the speak-to tick says nothing";
+                       ASSERT_TRUE( TooltipComesUp( pTick ) ) << "the speak-to tick says nothing";
                        EXPECT_EQ( pTick->GetTooltipBox()->GetText(), Said( "buttontype", "Tick to speak to this nation" ) );
                        Keep( Name( "11a_tooltip_tick" ) );
                        CFixedWindow* pHeadUp = Screen()->GetWindow( CString( "HeadUpWindow" ) );
@@ -900,7 +900,7 @@ TEST_P( InGamePlayThrough, ANewcomersFirstMinutesOnTheMap )
                        ASSERT_NE( pClock, nullptr ) << "the clock has no face to hover";
                        const CShortPair Origin = pHeadUp->CFixedWindow::GetPosition();
                        MoveTo( CPoint( Origin.GetFirst() + 60, Origin.GetSecond() + 30 ) );
-                       ASSERT_TRUE( WaitFor( pClock->GetTooltipBox() ) ) << "the clock says nothing";
+                       ASSERT_TRUE( TooltipComesUp( pClock ) ) << "the clock says nothing";
                        EXPECT_EQ( pClock->GetTooltipBox()->GetText(), Said( "buttontype", "The year and season, and the time left for this phase" ) );
                        Keep( Name( "11b_tooltip_clock" ) );
                    }

@@ -343,9 +343,7 @@ protected:
     xpixels::SShot Keep( const std::string& Name, bool bCompare = false )
     {
         Frames( 2 );
-        xpixels::CXDisplay X;
-        xpixels::SShot Picture;
-        EXPECT_TRUE( X.Grab( X.FindWindow( CClientApplication::APPLICATION_NAME ), Picture ) ) << Name;
+        const xpixels::SShot Picture = WindowPixels( Name );
         xpixels::SaveShot( Picture, OutputFolder() / ( Name + ".png" ) );
         const bool bReferenceScreen = Picture.nWidth == 1024 && Picture.nHeight == 768 &&
                                       _pApplication->GetSettings()->GetLanguage().GetLanguage() == LANGUAGE_ENGLISH;
