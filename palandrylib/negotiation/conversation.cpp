@@ -67,6 +67,11 @@ CNationSet CConversation::GetReaders( const TPalandryTime& Turn ) const
     return _Readers;
 }
 
+CNationSet CConversation::GetLastReaders( const TPalandryTime& Turn ) const
+{
+    return _ReadTurn == Turn ? _Readers : CNationSet();
+}
+
 bool CConversation::NoteReader( const TPalandryTime& Turn, const CExpressionSet& Terms, TNation* pReader )
 {
     const CExpressionSet* pOpen = FindOpenSuggestion( Turn );

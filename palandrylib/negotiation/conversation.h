@@ -82,6 +82,9 @@ public:
     // note belongs to the terms that were read: once other terms are on the
     // table nobody has read them yet.
     CNationSet GetReaders( const TPalandryTime& Turn ) const;
+    // The nations that read the terms read last this turn, whether those
+    // terms are still open or were answered since.
+    CNationSet GetLastReaders( const TPalandryTime& Turn ) const;
     // Notes that the nation has read these terms at that turn; false, and
     // nothing noted, unless they are the terms on the table.
     bool NoteReader( const TPalandryTime& Turn, const CExpressionSet& Terms, TNation* pReader );

@@ -136,7 +136,19 @@ std::vector<CNegotiationNews::SNews> CNegotiationNews::Look( Match& Game, TNatio
             else if ( Withdrawn != _Withdrawn.end() )
                 Tell( STEP_WITHDRAWN, pLocal );
             else
+            {
+                // Read and turned down between two looks: the reading is
+                // told first, unless it was told since the suggestion went.
+                bool bSeenTold = false;
+                for ( auto it = Now.Told.rbegin(); it != Now.Told.rend() && it->eStep != STEP_SENT; ++it )
+                    bSeenTold = bSeenTold || it->eStep == STEP_SEEN;
+                const CNationSet Readers = pConversation->GetLastReaders( Turn );
+                if ( Now.pSuggester == pLocal && !bSeenTold )
+                    for ( const CNationRef& Ref : Readers.GetNations() )
+                        if ( Ref.Get() && Ref.Get() != pLocal )
+                            Tell( STEP_SEEN, Ref.Get() );
                 Tell( STEP_REFUSED, nullptr );
+            }
         }
         if ( Withdrawn != _Withdrawn.end() && !Now.bOpen )
             _Withdrawn.erase( Withdrawn );

@@ -237,6 +237,26 @@ TEST_F( DealMarkers, EachStepOfASuggestionIsToldOnce )
 
 // A suggestion to the player is seen once his screen has looked at it:
 // his machine notes it for the suggester, once.
+// Germany reads France's suggestion and turns it down between two looks
+// (its computer player answers at once): France is told both steps, the
+// reading first.
+TEST_F( DealMarkers, ASuggestionReadAndTurnedDownBetweenTwoLooksIsToldAsBoth )
+{
+    Match& Game = *_pScreen->GetMatch();
+    CExpressionSet Pact;
+    Pact.AddNonAggressionPact( CNonAggressionPactExpression( false, false ) );
+    CNegotiationNews News;
+    News.Look( Game, _pFrance );
+    Game.GetConversations().Suggest( Pair(), Pact, _pFrance );
+    ASSERT_EQ( News.Look( Game, _pFrance ).size(), 1u );
+    Talk().NoteReader( Game.GetTurn(), Pact, _pGermany );
+    Game.GetConversations().RejectSuggestion( Pair(), _pGermany );
+    std::string Told;
+    for ( const CNegotiationNews::SNews& Item : News.Look( Game, _pFrance ) )
+        Told += std::string( CNegotiationNews::Describe( Item, CGrammar() ).GetCharPtr() ) + " ";
+    EXPECT_EQ( Told, "Germany has seen your suggestion. The suggestion to Germany was turned down. " );
+}
+
 TEST_F( DealMarkers, ASuggestionToThePlayerIsNotedAsSeen )
 {
     Match& Game = *_pScreen->GetMatch();
